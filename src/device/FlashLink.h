@@ -1,0 +1,48 @@
+#pragma once
+// Link entry, the model and region check, and the three flash operations of the flash
+// link (link mode 2): block erase, 1 KB block write and link end. Each operation owns
+// the port for its own duration and returns a result code; none shows a message.
+
+#include "device/Link.h"
+#include "image/MemoryImage.h"
+
+#include <cstdint>
+
+namespace krv9 {
+
+class FlashLink {
+public:
+    FlashLink(Link& link, const MemoryImage& image);
+
+    // Sends the entry command of the link mode; 0 ("OK") or 3 ("CT") passed on, else 8.
+    std::int16_t ConnectDevice(std::int16_t intCommMode);
+    // Asks for the right model and region; 0 "OK", 13 "RE" (region error), else 8.
+    std::int16_t CheckDeviceModel();
+
+    // 0 or 4 ("BE") accepted, 1 after 3 tries, -1 on a run-time error.
+    std::int16_t EraseFlashBlocks();
+    // 0 when every block holding data was accepted, 1 after 10 tries on one block, -1.
+    std::int16_t WriteFlashBlocks();
+    // 0 or 2 ("ED") accepted, 1 after 10 tries, -1.
+    std::int16_t EndFlashSession();
+
+    // Frame builders for bytLongFrame (header FF FE, command, parameters, 0xFF filler,
+    // checksum at the end).
+    void BuildEraseList(bool hiddenMode);
+    void BuildEndList();
+    // Builds the write frame of the 64 lines from firstLine.
+    void BuildBlockFrame(std::int32_t firstLine);
+
+private:
+    // Sends the inline command and waits for `awaited` bytes; returns the count.
+    std::int16_t SendInline(const std::string& command, std::int16_t awaited);
+    // Sends bytLongFrame up to `tries` times until the reply is one of accepted codes.
+    std::int16_t SendLongFrame(int tries, std::int16_t acceptA, std::int16_t acceptB);
+    void StartLongFrame(char first, char second);
+    void FinishLongFrame();
+
+    Link& link_;
+    const MemoryImage& image_;
+};
+
+} // namespace krv9

@@ -1,0 +1,115 @@
+#include "device/Link.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <algorithm>
+
+namespace krv9 {
+
+namespace {
+
+constexpr const char* kSettingsOfButton[] = {"9600,n,8,1", "38400,n,8,1", "57600,n,8,1"};
+
+// The long frame goes out in two writes; the first stage waits for the echo of the
+// first write, the second for the echo of the second plus the 4-byte reply.
+constexpr std::size_t kFirstWrite = 512;
+constexpr std::int32_t kFirstStage = 512;
+constexpr std::int32_t kSecondStage = 524;
+constexpr std::int32_t kLongExchange = 1036;
+
+// In link modes 0 and 1 the device echoes the frame and then sends 20 bytes of its own.
+constexpr std::int32_t kShortAnswer = 20;
+
+} // namespace
+
+Link::Link(SerialPort& port, Panel& panel, ReplyTimer& timer)
+    : port_(port), panel_(panel), timer_(timer) {}
+
+void Link::ApplySettings(int lastButton) {
+    // Separate tests, not a chain; the buttons form one group, so at most one applies.
+    for (int button = 0; button <= lastButton; ++button)
+        if (panel_.OptBpsSelected(button)) port_.SetSettings(kSettingsOfButton[button]);
+}
+
+void Link::OpenPort() {
+    if (port_.PortOpen()) return; // a port found open is used as it is
+    port_.SetCommPort(panel_.GetCOM());
+    port_.SetPortOpen(true);
+}
+
+void Link::ClosePort() noexcept {
+    try {
+        if (port_.PortOpen()) port_.SetPortOpen(false);
+    } catch (...) {
+        // The port is gone already; there is nothing left to close.
+    }
+}
+
+void Link::LetEventsRun() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (panel_.CloseRequested()) throw LinkError("the window is closing");
+}
+
+std::int16_t Link::WaitForReply(std::int16_t awaited) {
+    timer_.SetEnabled(true);
+    while (timer_.Enabled()) {
+        LetEventsRun();
+        if (port_.InBufferCount() >= awaited) timer_.SetEnabled(false);
+    }
+    const std::int16_t count = port_.InBufferCount();
+    bytReceived = port_.Input();
+    return count;
+}
+
+void Link::CollectStage(std::int32_t stage, std::int32_t target, std::int32_t& count,
+                        std::vector<std::uint8_t>& data) {
+    // A stage collects only when its whole amount waits at once, and only once.
+    while (count < target && timer_.Enabled()) {
+        LetEventsRun();
+        if (port_.InBufferCount() >= stage) {
+            count += port_.InBufferCount();
+            const std::vector<std::uint8_t> waiting = port_.Input();
+            data.insert(data.end(), waiting.begin(), waiting.end());
+        }
+    }
+}
+
+std::int16_t Link::TransferFrame(std::int16_t intCommMode) {
+    std::vector<std::uint8_t> data;
+    std::int32_t count = 0;
+
+    if (intCommMode == kLinkMode2) {
+        ApplySettings(2);
+        const std::span<const std::uint8_t> frame(bytLongFrame);
+        port_.Output(frame.first(kFirstWrite));
+        timer_.SetEnabled(true); // the only reply window of this call
+        CollectStage(kFirstStage, kFirstStage, count, data);
+        // The second half goes out even when the first wait ran out.
+        port_.Output(frame.subspan(kFirstWrite));
+        CollectStage(kSecondStage, kLongExchange, count, data);
+        if (count >= kLongExchange) timer_.SetEnabled(false);
+    } else if (intCommMode == kLinkMode0 || intCommMode == kLinkMode1) {
+        ApplySettings(1);
+        std::span<const std::uint8_t> frame(bytShortFrame);
+        if (intCommMode == kLinkMode1) {
+            std::copy(bytShortFrame.begin(), bytShortFrame.end(), bytPrefixedFrame.begin() + 3);
+            bytPrefixedFrame[0] = 'C';
+            bytPrefixedFrame[1] = 'L';
+            bytPrefixedFrame[2] = '~';
+            frame = bytPrefixedFrame;
+        }
+        const auto awaited = static_cast<std::int32_t>(frame.size()) + kShortAnswer;
+        port_.Output(frame);
+        timer_.SetEnabled(true);
+        CollectStage(awaited, awaited, count, data);
+        if (count >= awaited) timer_.SetEnabled(false);
+    } else {
+        throw LinkError("no frame is defined for link mode " + std::to_string(intCommMode));
+    }
+
+    bytReceived = std::move(data);
+    return static_cast<std::int16_t>(std::min<std::int32_t>(count, INT16_MAX));
+}
+
+} // namespace krv9

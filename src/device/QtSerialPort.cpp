@@ -1,0 +1,117 @@
+#include "device/QtSerialPort.h"
+
+#include "device/LinkError.h"
+
+#include <QByteArray>
+
+#include <cstdlib>
+#include <termios.h>
+
+namespace krv9 {
+
+namespace {
+
+// "57600,n,8,1" -> 57600. Only the three rates of the baud buttons are ever written.
+qint32 BaudOf(const std::string& settings) {
+    const std::string rate = settings.substr(0, settings.find(','));
+    if (rate == "9600") return 9600;
+    if (rate == "38400") return 38400;
+    if (rate == "57600") return 57600;
+    throw LinkError("unsupported line settings \"" + settings + "\"");
+}
+
+} // namespace
+
+std::string ComPortPath(std::int16_t number) {
+    if (number < 1 || number > 16) return {};
+    const std::string variable = "KRV9_COM" + std::to_string(number);
+    if (const char* path = std::getenv(variable.c_str()); path && *path) return path;
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+QtSerialPort::QtSerialPort() = default;
+
+QtSerialPort::~QtSerialPort() {
+    if (port_.isOpen()) port_.close();
+}
+
+void QtSerialPort::Fail(const std::string& what) const {
+    throw LinkError(what + " (" + port_.errorString().toStdString() + ")");
+}
+
+void QtSerialPort::ThrowIfFailed() const {
+    if (port_.error() != QSerialPort::NoError) Fail("COM" + std::to_string(commPort_) + " failed");
+}
+
+void QtSerialPort::SetSettings(const std::string& settings) {
+    BaudOf(settings); // refuse anything the line cannot take before keeping it
+    settings_ = settings;
+    if (port_.isOpen()) ApplyLine();
+}
+
+void QtSerialPort::ApplyLine() {
+    if (!port_.setBaudRate(BaudOf(settings_)) || !port_.setDataBits(QSerialPort::Data8) ||
+        !port_.setParity(QSerialPort::NoParity) || !port_.setStopBits(QSerialPort::OneStop) ||
+        !port_.setFlowControl(QSerialPort::NoFlowControl))
+        Fail("cannot set \"" + settings_ + "\" on COM" + std::to_string(commPort_));
+}
+
+void QtSerialPort::SetCommPort(std::int16_t number) {
+    if (port_.isOpen()) throw LinkError("the port number cannot change while the port is open");
+    commPort_ = number;
+}
+
+void QtSerialPort::SetPortOpen(bool open) {
+    if (!open) {
+        if (!port_.isOpen()) return;
+        // Let the line finish sending before the port is released, so a close right
+        // after a write loses nothing even if the driver resets the line on close.
+        if (port_.handle() >= 0) ::tcdrain(port_.handle());
+        port_.close();
+        return;
+    }
+    if (port_.isOpen()) return;
+    const std::string path = ComPortPath(commPort_);
+    if (path.empty()) throw LinkError("there is no COM" + std::to_string(commPort_));
+    port_.setPortName(QString::fromStdString(path));
+    port_.clearError();
+    if (!port_.open(QIODevice::ReadWrite)) Fail("cannot open COM" + std::to_string(commPort_) + " at " + path);
+    try {
+        ApplyLine();
+    } catch (...) {
+        port_.close();
+        throw;
+    }
+    // Whatever the OS had gathered before we opened is not part of any exchange.
+    port_.clear(QSerialPort::Input);
+    port_.readAll();
+}
+
+void QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
+    if (!port_.isOpen()) throw LinkError("write on a closed port");
+    ThrowIfFailed();
+    const qint64 written =
+        port_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    if (written != static_cast<qint64>(bytes.size())) Fail("write failed");
+    // Hand every byte to the OS before returning.
+    while (port_.bytesToWrite() > 0) {
+        if (!port_.waitForBytesWritten(1000)) Fail("write did not complete");
+    }
+    ThrowIfFailed();
+}
+
+std::int16_t QtSerialPort::InBufferCount() {
+    if (!port_.isOpen()) throw LinkError("read on a closed port");
+    ThrowIfFailed();
+    const qint64 waiting = port_.bytesAvailable();
+    return static_cast<std::int16_t>(std::min<qint64>(waiting, INT16_MAX));
+}
+
+std::vector<std::uint8_t> QtSerialPort::Input() {
+    if (!port_.isOpen()) throw LinkError("read on a closed port");
+    ThrowIfFailed();
+    const QByteArray bytes = port_.readAll();
+    return {bytes.begin(), bytes.end()};
+}
+
+} // namespace krv9

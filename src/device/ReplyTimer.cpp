@@ -1,0 +1,22 @@
+#include "device/ReplyTimer.h"
+
+namespace krv9 {
+
+ReplyTimer::ReplyTimer(int intervalMs, QObject* parent) : QObject(parent) {
+    timer_.setSingleShot(true);
+    // A coarse timer may fire 5 % early; the device is promised its full window.
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(intervalMs);
+    connect(&timer_, &QTimer::timeout, this, &ReplyTimer::Timer1_Timer);
+}
+
+void ReplyTimer::SetEnabled(bool enabled) {
+    if (enabled)
+        timer_.start(); // (re)opens a full window
+    else
+        timer_.stop();
+}
+
+void ReplyTimer::Timer1_Timer() { timer_.stop(); }
+
+} // namespace krv9

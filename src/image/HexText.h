@@ -1,0 +1,34 @@
+#pragma once
+// Reading hexadecimal fields out of record text the way the loaders always have:
+// a field is read up to its first non-hex character, and a field without any hex
+// digit (also one beyond the end of the line) reads as 0.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace krv9 {
+
+// Value of the hex digit c (either case), or -1 when c is not a hex digit.
+constexpr int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Reads up to `digits` characters starting at character position `firstPos`
+// (counted from 1, as record layouts are usually given) as one hex number.
+constexpr std::uint32_t HexField(std::string_view text, std::size_t firstPos, std::size_t digits) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const std::size_t index = firstPos - 1 + i;
+        if (index >= text.size()) break;
+        const int digit = HexDigitValue(text[index]);
+        if (digit < 0) break;
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+} // namespace krv9
