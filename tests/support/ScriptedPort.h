@@ -109,7 +109,7 @@ private:
 // sends them after the echo.
 inline ScriptedPort::Responder EchoThen(std::function<Bytes(const Bytes&, int)> reply,
                                         int delayMs = 1) {
-    return [reply](const Bytes& written, int index) {
+    return [reply, delayMs](const Bytes& written, int index) {
         Bytes out = written;
         const Bytes tail = reply(written, index);
         out.insert(out.end(), tail.begin(), tail.end());
