@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -61,6 +62,9 @@ FrmMain::FrmMain(std::unique_ptr<SerialPort> serialPort, std::unique_ptr<Message
     setWindowTitle(QStringLiteral("KR-V9"));
     BuildControls();
     BuildMenu();
+    // The window is its menu bar over the client area and nothing more; without this the
+    // toolkit widens a window this small to 200 pixels, leaving a strip beside the controls.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     WireEvents();
     Form_Load();
 }

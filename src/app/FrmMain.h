@@ -170,6 +170,12 @@ private:
     // One result box in the success (no icon, "OK") or failure (exclamation, "NG") style.
     void ShowResult(bool success, const QString& text);
     void ShowBox(const QString& text, const QString& title, BoxIcon icon);
+    // A manual button's run: its guard (disabled button, or the hourglass), one device
+    // operation, the result box, guard off. Defined and used in FrmMainService.cpp.
+    template <typename Operation>
+    void RunManualButton(QPushButton* button, bool hourglass, std::int16_t successCode,
+                         const char* successText, const char* failureText,
+                         Operation&& operation);
 
     std::unique_ptr<SerialPort> port_;
     std::unique_ptr<MessageBoxes> boxes_;

@@ -1,20 +1,104 @@
-// PLACEHOLDER (to be replaced): the manual operation buttons.
+// The manual buttons of the service panel: one device operation each, for each of the
+// three link modes, reported in one result box. A button disables itself while it runs;
+// the three write buttons show the hourglass instead. Only one device operation runs at
+// a time: a press while another waits for the device is ignored.
+
 #include "app/FrmMain.h"
+
+#include <QPushButton>
 
 namespace krv9 {
 
-void FrmMain::Command1_Click() {}
-void FrmMain::cmbErase_Click() {}
-void FrmMain::cmbWrite_Click() {}
-void FrmMain::cmbEnd_Click() {}
-void FrmMain::Command4_Click() {}
-void FrmMain::Command7_Click() {}
-void FrmMain::Command6_Click() {}
-void FrmMain::Command5_Click() {}
-void FrmMain::Command11_Click() {}
-void FrmMain::Command8_Click() {}
-void FrmMain::Command9_Click() {}
-void FrmMain::Command10_Click() {}
-void FrmMain::InvokeWrite() {}
+namespace {
+
+constexpr bool kDisable = false;
+constexpr bool kHourglass = true;
+
+// Success codes: "OK" for the service links, "CT" / "BE" / "ED" for the flash link.
+constexpr std::int16_t kOk = 0;
+constexpr std::int16_t kConnected = 3;
+constexpr std::int16_t kErased = 4;
+constexpr std::int16_t kEnded = 2;
+
+} // namespace
+
+template <typename Operation>
+void FrmMain::RunManualButton(QPushButton* button, bool hourglass, std::int16_t successCode,
+                              const char* successText, const char* failureText,
+                              Operation&& operation) {
+    RunExclusive([&] {
+        if (hourglass)
+            setCursor(Qt::WaitCursor);
+        else
+            button->setEnabled(false);
+        // Only the one code counts, also where the operation itself accepts others.
+        const bool success = operation() == successCode;
+        ShowResult(success, QString::fromUtf8(success ? successText : failureText));
+        // The guard stays up until the box has been closed.
+        if (hourglass)
+            unsetCursor();
+        else
+            button->setEnabled(true);
+    });
+}
+
+// Link mode 0.
+void FrmMain::Command1_Click() {
+    RunManualButton(Command1, kDisable, kOk, "Connected.", "Connect failed.",
+                    [this] { return flash.ConnectDevice(kLinkMode0); });
+}
+void FrmMain::cmbErase_Click() {
+    RunManualButton(cmbErase, kDisable, kOk, "Erased.", "Erase failed.",
+                    [this] { return service.SendCommandWord("ERASE", kLinkMode0, 0); });
+}
+void FrmMain::cmbWrite_Click() {
+    RunManualButton(cmbWrite, kHourglass, kOk, "Write OK.", "Write failed.",
+                    [this] { return service.WriteFlashImage(kLinkMode0); });
+}
+void FrmMain::cmbEnd_Click() {
+    RunManualButton(cmbEnd, kDisable, kOk, "Disconnected", "Disconnect failed.",
+                    [this] { return service.SendCommandWord("END", kLinkMode0, 0); });
+}
+
+// Link mode 1.
+void FrmMain::Command4_Click() {
+    RunManualButton(Command4, kDisable, kOk, "Connected.", "Connect failed.",
+                    [this] { return flash.ConnectDevice(kLinkMode1); });
+}
+void FrmMain::Command7_Click() {
+    RunManualButton(Command7, kDisable, kOk, "Erased.", "Erase failed.",
+                    [this] { return service.SendCommandWord("ERASE", kLinkMode1, 0); });
+}
+void FrmMain::Command6_Click() {
+    RunManualButton(Command6, kHourglass, kOk, "Write completed.", "Write failed.",
+                    [this] { return service.WriteFlashImage(kLinkMode1); });
+}
+void FrmMain::Command5_Click() {
+    RunManualButton(Command5, kDisable, kOk, "Disconnected.", "Disconnect failed.",
+                    [this] { return service.SendCommandWord("END", kLinkMode1, 0); });
+}
+
+// Link mode 2, the flash link.
+void FrmMain::Command11_Click() {
+    RunManualButton(Command11, kDisable, kConnected, "Connected.", "Connect failed.",
+                    [this] { return flash.ConnectDevice(kLinkMode2); });
+}
+void FrmMain::Command8_Click() {
+    RunManualButton(Command8, kDisable, kErased, "Erased.", "Erase failed.",
+                    [this] { return flash.EraseFlashBlocks(); });
+}
+void FrmMain::Command9_Click() {
+    RunManualButton(Command9, kHourglass, kOk, "Write OK.", "Write failed.",
+                    [this] { return flash.WriteFlashBlocks(); });
+}
+void FrmMain::Command10_Click() {
+    RunManualButton(Command10, kDisable, kEnded, "Disconnected.", "Disconnect failed.",
+                    [this] { return flash.EndFlashSession(); });
+}
+
+// Runs the link-mode-0 write as if its button had been pressed.
+void FrmMain::InvokeWrite() {
+    cmbWrite_Click();
+}
 
 } // namespace krv9

@@ -12,9 +12,10 @@ void MemoryImage::ClearMemoryImage() {
 }
 
 void MemoryImage::StoreByte(std::int64_t line, int column, std::int16_t value) {
-    Line& cells = intImageData[line]; // throws before anything is written
+    // Both lookups throw before anything is written, so a refused byte leaves no flag.
+    std::int16_t& cell = intImageData[line].at(static_cast<std::size_t>(column));
     if (value < 0xFF) blnLinePresent[line] = true;
-    cells.at(static_cast<std::size_t>(column)) = value;
+    cell = value;
 }
 
 namespace {

@@ -1,9 +1,49 @@
-// PLACEHOLDER (to be replaced)
 #include "service/PortTest.h"
+
+#include "device/Replies.h"
 
 namespace krv9 {
 
-std::int16_t PortTest::SendPortCommand() { (void)link_; return 8; }
-std::string PortTest::ResultText(std::int16_t) { return "???"; }
+namespace {
+
+// The echo of a command with a two-character pin is 8 bytes; the framed answer follows.
+constexpr std::int16_t kPortReplyPos = 8;
+constexpr std::int16_t kPortAwaited = kPortReplyPos + 6;
+constexpr int kPortActions = 4; // port(0) L output .. port(3) read
+
+} // namespace
+
+std::int16_t PortTest::SendPortCommand() {
+    // The port command never runs at 57600: a selected optBPS(2) leaves Settings as it was.
+    link_.ApplySettings(1);
+
+    // The pin text goes out byte for byte as typed: neither trimmed nor checked.
+    Panel& window = link_.Window();
+    std::string command = "QX~P" + window.PinNumberText();
+    for (int k = 0; k < kPortActions; ++k) {
+        if (window.PortOptionSelected(k)) {
+            command += static_cast<char>('0' + k);
+            command += '\r';
+        }
+    }
+
+    return link_.RunOperation(kInlineError, [&]() -> std::int16_t {
+        link_.Port().Output(command);
+        if (link_.WaitForReply(kPortAwaited) < kPortAwaited) return kInlineError;
+        return GetFramedReplyCode(link_.bytReceived, kPortReplyPos);
+    });
+}
+
+std::string PortTest::ResultText(std::int16_t result) {
+    switch (result) {
+    case kReplyOK: return "OK";
+    case kReplyNG: return "NG";
+    case kFramed00: return "L出力";
+    case kFramed01: return "H出力";
+    case kFramed02: return "L入力";
+    case kFramed03: return "H入力";
+    default: return "???";
+    }
+}
 
 } // namespace krv9

@@ -1,8 +1,10 @@
 #pragma once
-// PLACEHOLDER (to be replaced): the I/O pin port test "QX~P".
+// The port test: sets or reads one I/O pin of the device with the text command "QX~P"
+// and turns the device's framed answer into the short text shown beside the GO button.
 
 #include "device/Link.h"
 
+#include <cstdint>
 #include <string>
 
 namespace krv9 {
@@ -10,10 +12,13 @@ namespace krv9 {
 class PortTest {
 public:
     explicit PortTest(Link& link) : link_(link) {}
-    // Sends the port command for the pin field and the selected action; the framed
-    // reply's code, or 8.
+
+    // Sends "QX~P", the pin field's text as it stands, the digit of the selected action
+    // and CR, then waits for the 8-byte echo and the framed answer. Returns the framed
+    // reply's code, or 8 for no, a short or a broken answer and any run-time failure.
     std::int16_t SendPortCommand();
-    // The text shown in Text2 for a result (UTF-8).
+
+    // The text shown in Text2 for a result of SendPortCommand (UTF-8).
     static std::string ResultText(std::int16_t result);
 
 private:

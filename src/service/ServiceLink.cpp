@@ -1,15 +1,112 @@
-// PLACEHOLDER (to be replaced)
 #include "service/ServiceLink.h"
+
+#include "device/Replies.h"
+
+#include <cstdio>
 
 namespace krv9 {
 
-void ShortFrames::BuildDataFrame(std::int16_t, std::int32_t) {}
-void ShortFrames::BuildEndFrame(std::int16_t) {}
-void ShortFrames::BuildEraseFrame(std::int16_t, std::int16_t) {}
-void ShortFrames::BuildOkFrame() {}
-void ShortFrames::BuildNgFrame() {}
-std::int16_t ShortFrames::CheckFrameEcho(std::int16_t) const { return -1; }
-std::int16_t ServiceLink::SendCommandWord(const std::string&, std::int16_t, std::int16_t) { (void)image_; (void)link_; return 1; }
-std::int16_t ServiceLink::WriteFlashImage(std::int16_t) { return 1; }
+namespace {
+
+// What a link mode fixes for both operations: the last baud button consulted by the
+// settings rule, the bytes awaited per frame (echo and the device's own bytes) and the
+// reply position (the echo length).
+struct ModeConstants {
+    int lastButton;
+    std::int16_t awaited;
+    std::int16_t replyPos;
+};
+
+ModeConstants ConstantsOf(std::int16_t intCommMode) {
+    switch (intCommMode) {
+    case kLinkMode0:
+        return {1, 40, 20}; // 20-byte echo, then 20 bytes of the device
+    case kLinkMode1:
+        return {1, 43, 23}; // "CL~" and the frame echoed, then 20 bytes
+    case kLinkMode2:
+        return {2, 29, 25}; // 25-byte frame; never sent (see TransferShortFrame)
+    default:
+        return {-1, 0, 0}; // no settings, and no frame to send
+    }
+}
+
+constexpr int kTries = 10;
+// The line writer stops below the top 4 KB, which only the flash link writes.
+constexpr std::int32_t kLastWrittenLine = 0xFEFF;
+
+std::string LineAddressText(std::int32_t line) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X0", static_cast<unsigned>(line));
+    return text;
+}
+
+} // namespace
+
+std::int16_t ServiceLink::TransferShortFrame(std::int16_t intCommMode) {
+    // The flash link's 25-byte variants would go out inside the 1032-byte long frame
+    // with whatever the buffer holds behind them, and their reply would not stand
+    // where it is read; better to send nothing at all.
+    if (intCommMode != kLinkMode0 && intCommMode != kLinkMode1)
+        throw LinkError("link mode " + std::to_string(intCommMode) +
+                        " has no short frame that can be sent");
+    return link_.TransferFrame(intCommMode);
+}
+
+std::int16_t ServiceLink::SendCommandWord(const std::string& strCommand, std::int16_t intCommMode,
+                                          std::int16_t intEraseParam) {
+    const ModeConstants mode = ConstantsOf(intCommMode);
+    link_.ApplySettings(mode.lastButton);
+    return link_.RunOperation(kFrameError, [&]() -> std::int16_t {
+        if (strCommand == "ERASE")
+            frames_.BuildEraseFrame(intCommMode, intEraseParam);
+        else if (strCommand == "END")
+            frames_.BuildEndFrame(intCommMode);
+        else
+            return 1; // not a command word: nothing goes out
+        // Built once: every try sends the same bytes.
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            if (TransferShortFrame(intCommMode) < mode.awaited) continue;
+            const std::int16_t code = GetReplyCode(link_.bytReceived, mode.replyPos);
+            if (code == kReplyOK || code == kReplyED || code == kReplyBE) return code;
+        }
+        return 1;
+    });
+}
+
+std::int16_t ServiceLink::WriteLineFrame(std::int16_t intCommMode,
+                                         const std::function<void()>& buildFrame) {
+    const ModeConstants mode = ConstantsOf(intCommMode);
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        // Rebuilt every try: the answer frame of the last try overwrote bytes 0..3.
+        buildFrame();
+        if (TransferShortFrame(intCommMode) < mode.awaited) continue;
+        if (frames_.CheckFrameEcho(mode.replyPos) == 1) {
+            frames_.BuildOkFrame();
+            if (TransferShortFrame(intCommMode) >= mode.awaited &&
+                GetReplyCode(link_.bytReceived, mode.replyPos) == kReplyOK)
+                return 0;
+        } else {
+            // The copy came back wrong (or could not be compared): the device is told so
+            // and the line goes out again; what it says to the NG frame does not matter.
+            frames_.BuildNgFrame();
+            TransferShortFrame(intCommMode);
+        }
+    }
+    return 1;
+}
+
+std::int16_t ServiceLink::WriteFlashImage(std::int16_t intCommMode) {
+    link_.ApplySettings(ConstantsOf(intCommMode).lastButton);
+    return link_.RunOperation(kFrameError, [&]() -> std::int16_t {
+        Panel& window = link_.Window();
+        for (std::int32_t line = kFirstLine; line <= kLastWrittenLine; ++line) {
+            window.SetStatusText(LineAddressText(line));
+            if (!image_.blnLinePresent[line]) continue;
+            const auto build = [&] { frames_.BuildDataFrame(intCommMode, line); };
+            if (WriteLineFrame(intCommMode, build) != 0) return 1; // later lines stay unsent
+        }
+        return 0;
+    });
+}
 
 } // namespace krv9

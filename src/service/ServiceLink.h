@@ -1,23 +1,47 @@
 #pragma once
-// PLACEHOLDER (to be replaced): command words and the line writer of link modes 0 and 1.
+// The two device operations of the service links 0 and 1: the command words ERASE and
+// END, and the line writer that sends the image line by line, checks the device's copy
+// of each line and answers it with an OK or NG frame.
 
 #include "device/Link.h"
 #include "image/MemoryImage.h"
 #include "service/ShortFrames.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace krv9 {
 
 class ServiceLink {
 public:
-    ServiceLink(Link& link, const MemoryImage& image) : link_(link), frames_(link, image), image_(image) {}
+    ServiceLink(Link& link, const MemoryImage& image)
+        : link_(link), frames_(link, image), image_(image) {}
+
+    // Sends "ERASE" or "END" (exact, case-sensitive) as a frame, up to 10 times, until
+    // the device replies "OK" (0), "ED" (2) or "BE" (4). Any other word: 1, nothing sent.
+    // 1 after 10 tries without one of those replies, -1 on a run-time error.
     std::int16_t SendCommandWord(const std::string& strCommand, std::int16_t intCommMode,
                                  std::int16_t intEraseParam);
+
+    // Writes every flagged line from 0xC000 to 0xFEFF, showing each line's address in
+    // the status text. 0 when all are written (or none is flagged), 1 after 10 failed
+    // tries on one line, -1 on a run-time error (a line the frame cannot address among them).
     std::int16_t WriteFlashImage(std::int16_t intCommMode);
+
+    // One line's exchange on an open port: buildFrame fills bytShortFrame with the data
+    // frame (again before every try), the device returns its copy, which must equal the
+    // frame; an OK frame answered "OK" ends the line (0), anything else costs a try after
+    // an NG frame or a failed OK exchange. 1 after 10 tries. Throws on run-time errors.
+    std::int16_t WriteLineFrame(std::int16_t intCommMode, const std::function<void()>& buildFrame);
+
     ShortFrames& Frames() { return frames_; }
 
 private:
+    // Sends the short frame of link mode 0 or 1; every other mode has no frame that the
+    // link can send and ends the operation with a run-time error before anything goes out.
+    std::int16_t TransferShortFrame(std::int16_t intCommMode);
+
     Link& link_;
     ShortFrames frames_;
     const MemoryImage& image_;

@@ -4,9 +4,15 @@
 
 #include "app/MessageBoxes.h"
 
+#include <QString>
+
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <vector>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace krv9::test {
 

@@ -1,0 +1,323 @@
+// The memory image and its S-record line parser: where each record's bytes land, which
+// lines get flagged, and that no line, however malformed, reaches outside the image.
+
+#include "image/MemoryImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace krv9 {
+namespace {
+
+// A well-formed record of type S1/S2/S3 with its count and checksum.
+std::string MakeRecord(int type, std::uint32_t address, const std::vector<int>& data) {
+    const int addressBytes = type + 1;
+    const int count = addressBytes + static_cast<int>(data.size()) + 1;
+    char buf[16];
+    std::string text = "S" + std::to_string(type);
+    std::snprintf(buf, sizeof buf, "%02X", count);
+    text += buf;
+    int sum = count;
+    for (int i = addressBytes - 1; i >= 0; --i) {
+        const int b = static_cast<int>((address >> (8 * i)) & 0xFF);
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        text += buf;
+        sum += b;
+    }
+    for (int b : data) {
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        text += buf;
+        sum += b;
+    }
+    std::snprintf(buf, sizeof buf, "%02X", ~sum & 0xFF);
+    return text + buf;
+}
+
+std::vector<int> Ramp(int first, int n) {
+    std::vector<int> bytes;
+    for (int i = 0; i < n; ++i)
+        bytes.push_back((first + i) & 0xFF);
+    return bytes;
+}
+
+// Bytes expected from `address` on.
+struct ByteRun {
+    std::int32_t address;
+    std::vector<int> bytes;
+};
+
+// The whole image must equal a cleared image plus `runs`, flagged exactly at `flagged`.
+void ExpectImage(const MemoryImage& image, const std::vector<ByteRun>& runs,
+                 const std::vector<std::int32_t>& flagged) {
+    std::map<std::int32_t, int> expected;
+    for (const ByteRun& run : runs)
+        for (std::size_t i = 0; i < run.bytes.size(); ++i)
+            expected[run.address + static_cast<std::int32_t>(i)] = run.bytes[i];
+    int wrongCells = 0;
+    for (std::int32_t address = kFirstAddress; address <= kLastAddress; ++address) {
+        const auto it = expected.find(address);
+        const int want = it == expected.end() ? 0xFF : it->second;
+        if (image.ByteAt(address) != want && ++wrongCells <= 5)
+            ADD_FAILURE() << std::hex << "cell 0x" << address << " holds 0x"
+                          << image.ByteAt(address) << ", expected 0x" << want;
+    }
+    EXPECT_EQ(wrongCells, 0);
+    for (std::int32_t line = kFirstLine; line <= kLastLine; ++line) {
+        const bool want = std::find(flagged.begin(), flagged.end(), line) != flagged.end();
+        EXPECT_EQ(image.blnLinePresent[line] != 0, want) << std::hex << "line 0x" << line;
+    }
+}
+
+struct AcceptedCase {
+    const char* what;
+    std::string line;
+    std::int16_t code;
+    std::vector<ByteRun> stored;
+    std::vector<std::int32_t> flagged;
+};
+
+TEST(ParseMotLine, StoresAndFlagsAsTheRecordSays) {
+    const AcceptedCase cases[] = {
+        {"S0 header", "S0030000FC", 0, {}, {}},
+        {"S8 terminator", "S804000000FB", 0, {}, {}},
+        {"S5 count and S9 terminator types", "S5030001FB", 0, {}, {}},
+        {"S7 terminator even with a count that would mean data", "S7090000000011223344", 0, {}, {}},
+        {"type that is not a decimal digit reads as 0", "SA080C0000112233", 0, {}, {}},
+        {"a line holding only S", "S", 0, {}, {}},
+        {"S2 without count: no data", "S2", 0, {}, {}},
+        {"S1 with count 3 carries no data", "S1030000FC", 0, {}, {}},
+        {"S2 at 0x0C0000, 32 bytes fill two lines",
+         MakeRecord(2, 0x0C0000, Ramp(0x00, 32)),
+         0,
+         {{0xC0000, Ramp(0x00, 32)}},
+         {0xC000, 0xC001}},
+        {"address ending in 8 runs on into the next line",
+         MakeRecord(2, 0x0C0018, Ramp(0x40, 16)),
+         0,
+         {{0xC0018, Ramp(0x40, 16)}},
+         {0xC001, 0xC002}},
+        {"upper-case fields",
+         "S20A0C00A0ABCDEF012345",
+         0,
+         {{0xC00A0, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45}}},
+         {0xC00A}},
+        {"lower-case fields read the same",
+         "S20a0c00a0abcdef012345",
+         0,
+         {{0xC00A0, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45}}},
+         {0xC00A}},
+        {"S3 at 0x000C0010 lands in line 0xC001 column 0",
+         MakeRecord(3, 0x000C0010, {0x11, 0x22, 0x33, 0x44}),
+         0,
+         {{0xC0010, {0x11, 0x22, 0x33, 0x44}}},
+         {0xC001}},
+        {"S2 reaching exactly the last cell",
+         MakeRecord(2, 0x0FFFF8, Ramp(0x80, 8)),
+         0,
+         {{0xFFFF8, Ramp(0x80, 8)}},
+         {0xFFFF}},
+        {"missing pairs of a short line store 0x00",
+         "S2080C0020AB",
+         0,
+         {{0xC0020, {0xAB, 0, 0, 0}}},
+         {0xC002}},
+        {"missing pairs flag a line even after FF",
+         "S2070C0030FF",
+         0,
+         {{0xC0030, {0xFF, 0, 0}}},
+         {0xC003}},
+        {"count FF on an address-only line stores 251 zeros",
+         "S2FF0C0000",
+         0,
+         {{0xC0000, std::vector<int>(251, 0)}},
+         {0xC000, 0xC001, 0xC002, 0xC003, 0xC004, 0xC005, 0xC006, 0xC007, 0xC008, 0xC009, 0xC00A,
+          0xC00B, 0xC00C, 0xC00D, 0xC00E, 0xC00F}},
+        {"a non-hex character ends a pair",
+         "S2080C0040AGG11G--",
+         0,
+         {{0xC0040, {0x0A, 0x00, 0x01, 0x00}}},
+         {0xC004}},
+        {"a non-hex column digit reads as 0",
+         "S2060C005Z1122",
+         0,
+         {{0xC0050, {0x11, 0x22}}},
+         {0xC005}},
+        {"a non-hex count digit ends the count", "S25G0C006011", 0, {{0xC0060, {0x11}}}, {0xC006}},
+        {"checksum and trailing text are ignored",
+         "S2050C0070AB99 trailing ZZ",
+         0,
+         {{0xC0070, {0xAB}}},
+         {0xC007}},
+        {"a record of FF bytes is stored but flags nothing", "S2080C0080FFFFFFFF7B", 0, {}, {}},
+        {"lower-case s is not a record", "s2080C0000AABBCCDD00", 9, {}, {}},
+        {"empty line", "", 9, {}, {}},
+        {"leading blank", " S2080C0000AABBCCDD00", 9, {}, {}},
+    };
+    for (const AcceptedCase& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": \"" + c.line + "\"");
+        MemoryImage image;
+        image.intParseError = 5; // whatever the previous line left
+        EXPECT_NO_THROW(image.ParseMotLine(c.line));
+        EXPECT_EQ(image.intParseError, c.code);
+        ExpectImage(image, c.stored, c.flagged);
+    }
+}
+
+// Parsed on top of an image that already holds one line of data: the out-of-range failure
+// must stop the parse where it meets the limit and keep everything stored before it.
+struct FailingCase {
+    const char* what;
+    std::string line;
+    std::vector<ByteRun> storedBeforeFailure;
+    std::vector<std::int32_t> flagged;
+};
+
+TEST(ParseMotLine, OutOfRangeStopsAtTheByteAndKeepsWhatCameBefore) {
+    const std::string earlier = MakeRecord(2, 0x0C8000, {0x12, 0x34});
+    const ByteRun earlierRun{0xC8000, {0x12, 0x34}};
+    const FailingCase cases[] = {
+        {"S2 at 0x0FFFF8 with 16 bytes runs past the image",
+         MakeRecord(2, 0x0FFFF8, Ramp(0x01, 16)),
+         {{0xFFFF8, Ramp(0x01, 8)}},
+         {0xFFFF}},
+        {"S1 data record lies below the image", "S1051000AABB8F", {}, {}},
+        {"S1 even at its highest address", "S104FFF0AA00", {}, {}},
+        {"S2 starting just below the image", MakeRecord(2, 0x0BFFFE, {0x11, 0x22}), {}, {}},
+        {"S2 starting below and running into the image: stops at the first byte",
+         MakeRecord(2, 0x0BFFF8, Ramp(0x01, 16)),
+         {},
+         {}},
+        {"S2 at address 0 (top bits of the 24-bit field)", MakeRecord(2, 0x000000, {0x11}), {}, {}},
+        {"S2 above the image in the 24-bit field", MakeRecord(2, 0x100000, {0x11}), {}, {}},
+        {"S3 just past the image", MakeRecord(3, 0x00100000, {0xAA}), {}, {}},
+        {"S3 with the highest address", "S306FFFFFFFFAA00", {}, {}},
+        {"S3 whose top byte is set", MakeRecord(3, 0x100C0000, {0xAA}), {}, {}},
+        {"huge count on a short line near the top",
+         "S2FF0FFFF0",
+         {{0xFFFF0, std::vector<int>(16, 0)}},
+         {0xFFFF}},
+        {"address digits cut by a non-hex character", "S2060C0G501122", {}, {}},
+        {"address field missing entirely", "S205", {}, {}},
+        {"count and junk", "S2FF!!garbage", {}, {}},
+    };
+    for (const FailingCase& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": \"" + c.line + "\"");
+        MemoryImage image;
+        image.ParseMotLine(earlier);
+        EXPECT_THROW(image.ParseMotLine(c.line), ImageRangeError);
+        EXPECT_EQ(image.intParseError, 0);
+        std::vector<ByteRun> runs = c.storedBeforeFailure;
+        runs.push_back(earlierRun);
+        std::vector<std::int32_t> flagged = c.flagged;
+        flagged.push_back(0xC800);
+        ExpectImage(image, runs, flagged);
+    }
+}
+
+TEST(ParseMotLine, LaterRecordsOverwriteCellsButNeverClearFlags) {
+    MemoryImage image;
+    // Cells holding data that was never flagged (set directly) take a record of FF bytes
+    // as 255 and stay unflagged.
+    image.intImageData[0xC010] = {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
+                                  0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
+    image.ParseMotLine(MakeRecord(2, 0x0C0100, std::vector<int>(16, 0xFF)));
+    for (int col = 0; col < 16; ++col)
+        EXPECT_EQ(image.intImageData[0xC010][col], 0xFF);
+    EXPECT_FALSE(image.blnLinePresent[0xC010]);
+
+    // A flagged line stays flagged after a later record overwrote its only byte with FF.
+    image.ParseMotLine(MakeRecord(2, 0x0C0204, {0x00}));
+    EXPECT_TRUE(image.blnLinePresent[0xC020]);
+    image.ParseMotLine(MakeRecord(2, 0x0C0204, {0xFF}));
+    EXPECT_EQ(image.ByteAt(0xC0204), 0xFF);
+    EXPECT_TRUE(image.blnLinePresent[0xC020]);
+
+    // One byte below FF among FF bytes flags the line.
+    image.ParseMotLine(MakeRecord(2, 0x0C0300, {0xFF, 0xFF, 0xFE, 0xFF}));
+    EXPECT_TRUE(image.blnLinePresent[0xC030]);
+    EXPECT_EQ(image.ByteAt(0xC0302), 0xFE);
+}
+
+TEST(ParseMotLine, JunkNeverEscapesTheImage) {
+    // Random lines built from record-like characters: the only failure allowed is the
+    // range error, the code is 0 or 9, every cell stays a byte, and every cell below FF
+    // lies in a flagged line (the image started cleared).
+    std::mt19937 random(20240611);
+    const std::string alphabet = "S0123456789ABCDEFabcdefs SSSS0C0F!";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, 90);
+    MemoryImage image;
+    int rangeErrors = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line;
+        if (i % 3 != 0) line = (i % 2) ? "S2" : "S3"; // reach the data loop often
+        const int n = length(random);
+        for (int k = 0; k < n; ++k)
+            line += alphabet[pick(random)];
+        try {
+            image.ParseMotLine(line);
+        } catch (const ImageRangeError&) {
+            ++rangeErrors;
+            EXPECT_EQ(image.intParseError, 0) << line;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "\"" << line << "\" threw " << e.what();
+        }
+        ASSERT_EQ(image.intParseError, (line.empty() || line[0] != 'S') ? 9 : 0) << line;
+    }
+    EXPECT_GT(rangeErrors, 0); // the junk did reach the limits
+    int storedBelowFF = 0;
+    for (std::int32_t line = kFirstLine; line <= kLastLine; ++line) {
+        for (int col = 0; col < 16; ++col) {
+            const std::int16_t value = image.intImageData[line][col];
+            ASSERT_GE(value, 0);
+            ASSERT_LE(value, 0xFF);
+            if (value < 0xFF) {
+                ++storedBelowFF;
+                ASSERT_TRUE(image.blnLinePresent[line]) << std::hex << line;
+            }
+        }
+    }
+    EXPECT_GT(storedBelowFF, 0);
+}
+
+TEST(MemoryImage, AnythingOutsideTheImageThrowsAndWritesNothing) {
+    MemoryImage image;
+    for (const std::int64_t line :
+         {std::int64_t{-1}, std::int64_t{0}, std::int64_t{0xBFFF}, std::int64_t{0x10000},
+          std::int64_t{0xFFFFFFF}, std::int64_t{1} << 40}) {
+        SCOPED_TRACE(line);
+        EXPECT_THROW(image.intImageData[line], ImageRangeError);
+        EXPECT_THROW(image.blnLinePresent[line], ImageRangeError);
+        EXPECT_THROW(image.StoreByte(line, 0, 0x12), ImageRangeError);
+    }
+    EXPECT_THROW(image.ByteAt(kFirstAddress - 1), ImageRangeError);
+    EXPECT_THROW(image.ByteAt(kLastAddress + 1), ImageRangeError);
+    EXPECT_EQ(image.ByteAt(kFirstAddress), 0xFF);
+    EXPECT_EQ(image.ByteAt(kLastAddress), 0xFF);
+    // A column outside 0..15 is refused before the line is flagged.
+    for (const int column : {-1, 16}) {
+        SCOPED_TRACE(column);
+        EXPECT_THROW(image.StoreByte(0xC000, column, 0x12), std::out_of_range);
+    }
+    ExpectImage(image, {}, {});
+}
+
+TEST(MemoryImage, ClearMemoryImageErasesEverything) {
+    MemoryImage image;
+    ExpectImage(image, {}, {}); // a new image starts cleared
+    image.ParseMotLine(MakeRecord(2, 0x0C0000, Ramp(0, 32)));
+    image.ParseMotLine(MakeRecord(2, 0x0FFFF0, Ramp(0x10, 16)));
+    image.StoreByte(0xE000, 7, 0x00);
+    image.intImageData[0xD000][3] = 0x42; // a cell changed without a flag
+    image.intParseError = 9;
+    image.ClearMemoryImage();
+    ExpectImage(image, {}, {});
+}
+
+} // namespace
+} // namespace krv9

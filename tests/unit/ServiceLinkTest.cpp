@@ -1,0 +1,410 @@
+// The command words and the line writer of the service links 0 and 1 against a scripted
+// device: tries, accepted replies, reply positions, settings, the port's closing, and
+// the line writer's refusal to send a line that its frame cannot address.
+
+#include "service/ServiceLink.h"
+#include "FakePanel.h"
+#include "ScriptedPort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+namespace krv9 {
+namespace {
+
+using test::Bytes;
+using test::EchoThen;
+using test::ScriptedPort;
+using test::ToBytes;
+
+// The device's own 20 bytes after the echo: a plain reply, then 16 bytes nobody reads.
+Bytes Answer(const std::string& code) {
+    Bytes out = ToBytes(code + "\r\n");
+    out.resize(20, 0x55);
+    return out;
+}
+
+// The frame inside a write, without the "CL~" prefix of link mode 1.
+Bytes FrameOf(const Bytes& written) {
+    const bool prefixed = written.size() == 23 && written[0] == 'C' && written[1] == 'L';
+    return Bytes(written.begin() + (prefixed ? 3 : 0), written.end());
+}
+
+class ServiceLinkTest : public ::testing::Test {
+protected:
+    ScriptedPort port;
+    test::FakePanel panel;
+    ReplyTimer timer{50}; // a short reply window keeps the silent cases quick
+    Link link{port, panel, timer};
+    MemoryImage image;
+    ServiceLink service{link, image};
+
+    // A device that echoes and answers every frame with the code `reply` gives for it.
+    void AnswerEachFrame(std::function<std::string(int)> reply) {
+        port.responder = EchoThen([reply](const Bytes&, int i) { return Answer(reply(i)); });
+    }
+    void ExpectOpenedOnceAndClosed() {
+        EXPECT_EQ(port.opens, 1);
+        EXPECT_EQ(port.closes, 1);
+        EXPECT_FALSE(port.PortOpen());
+    }
+};
+
+TEST_F(ServiceLinkTest, CommandWordTriesAndAcceptedReplies) {
+    struct Case {
+        const char* what;
+        const char* word;
+        std::int16_t mode;
+        std::function<std::string(int)> reply; // per send, from 0
+        std::int16_t expected;
+        int sends;
+    };
+    const Case cases[] = {
+        {"OK", "ERASE", 0, [](int) { return "OK"; }, 0, 1},
+        {"ED at the first try", "ERASE", 0, [](int) { return "ED"; }, 2, 1},
+        {"BE", "END", 0, [](int) { return "BE"; }, 4, 1},
+        {"link mode 1", "END", 1, [](int) { return "OK"; }, 0, 1},
+        {"NG every time", "ERASE", 0, [](int) { return "NG"; }, 1, 10},
+        {"CT and PG are not accepted", "END", 1, [](int i) { return i % 2 ? "PG" : "CT"; }, 1, 10},
+        {"RA, EE, then OK", "ERASE", 1,
+         [](int i) {
+             const char* replies[] = {"RA", "EE", "OK"};
+             return std::string(replies[std::min(i, 2)]);
+         },
+         0, 3},
+        {"NG nine times, then OK", "ERASE", 0, [](int i) { return i < 9 ? "NG" : "OK"; }, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        port = ScriptedPort();
+        AnswerEachFrame(c.reply);
+
+        EXPECT_EQ(service.SendCommandWord(c.word, c.mode, 0), c.expected);
+
+        ASSERT_EQ(static_cast<int>(port.writes.size()), c.sends);
+        for (const Bytes& w : port.writes)
+            EXPECT_EQ(w, port.writes.front()) << "built once";
+        ExpectOpenedOnceAndClosed();
+    }
+}
+
+TEST_F(ServiceLinkTest, CommandFramesGoOutAsTwentyBytesOrPrefixedInLinkMode1) {
+    AnswerEachFrame([](int) { return "OK"; });
+    ASSERT_EQ(service.SendCommandWord("ERASE", kLinkMode0, 0), 0);
+    ASSERT_EQ(service.SendCommandWord("END", kLinkMode1, 0), 0);
+
+    const Bytes zeros(16, 0x00);
+    Bytes erase = {0x01, 0x01, 0x0D, 0x0A};
+    erase.insert(erase.end(), zeros.begin(), zeros.end());
+    Bytes end = {'C', 'L', '~', 0x00, 0x00, 0x0D, 0x0A};
+    end.insert(end.end(), zeros.begin(), zeros.end());
+    ASSERT_EQ(port.writes.size(), 2u);
+    EXPECT_EQ(port.writes[0], erase);
+    EXPECT_EQ(port.writes[1], end);
+}
+
+TEST_F(ServiceLinkTest, AnythingButTheTwoWordsSendsNothing) {
+    AnswerEachFrame([](int) { return "OK"; });
+    for (const char* word : {"erase", "End", "", "ERASE ", " END", "ERAS"}) {
+        SCOPED_TRACE(word);
+        port = ScriptedPort();
+        AnswerEachFrame([](int) { return "OK"; });
+        EXPECT_EQ(service.SendCommandWord(word, kLinkMode0, 0), 1);
+        EXPECT_TRUE(port.writes.empty());
+        ExpectOpenedOnceAndClosed();
+    }
+}
+
+TEST_F(ServiceLinkTest, SilentDeviceGivesOneAfterTenSends) {
+    for (std::int16_t mode : {kLinkMode0, kLinkMode1}) {
+        SCOPED_TRACE(mode);
+        port = ScriptedPort();
+        EXPECT_EQ(service.SendCommandWord("END", mode, 0), 1);
+        EXPECT_EQ(port.writes.size(), 10u);
+        ExpectOpenedOnceAndClosed();
+    }
+}
+
+// Link mode 1 awaits 43 bytes. A device that sends only 42 and then falls silent gives
+// no complete reply, although "OK" stands at the reply position.
+TEST_F(ServiceLinkTest, LinkMode1ReplyOneByteShortIsAFailedTry) {
+    port.responder = [](const Bytes& written, int i) {
+        std::vector<ScriptedPort::Arrival> out;
+        if (i == 0) {
+            Bytes bytes = written;
+            const Bytes answer = Answer("OK");
+            bytes.insert(bytes.end(), answer.begin(), answer.end() - 1);
+            out.push_back({bytes, 1});
+        }
+        return out;
+    };
+    EXPECT_EQ(service.SendCommandWord("ERASE", kLinkMode1, 0), 1);
+    EXPECT_EQ(port.writes.size(), 10u);
+}
+
+TEST_F(ServiceLinkTest, RunTimeFailuresEndWithMinusOneAndAClosedPort) {
+    image.StoreByte(0xC000, 0, 0x12);
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedPort&, test::FakePanel&)> arrange;
+    };
+    const Case cases[] = {
+        {"port cannot be opened", [](ScriptedPort& p, test::FakePanel&) { p.failOpen = true; }},
+        {"no COM item checked", [](ScriptedPort&, test::FakePanel& w) { w.com = 17; }},
+        {"I/O error while waiting", [](ScriptedPort& p, test::FakePanel&) { p.failOnRead = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::int16_t mode : {kLinkMode0, kLinkMode1}) {
+            port = ScriptedPort();
+            panel = test::FakePanel();
+            AnswerEachFrame([](int) { return "OK"; });
+            c.arrange(port, panel);
+            EXPECT_EQ(service.SendCommandWord("ERASE", mode, 0), -1);
+            EXPECT_EQ(service.WriteFlashImage(mode), -1);
+            EXPECT_FALSE(port.PortOpen());
+            EXPECT_EQ(port.opens, port.closes);
+        }
+    }
+}
+
+TEST_F(ServiceLinkTest, PortOpenBeforeTheCallIsClosedAfterIt) {
+    AnswerEachFrame([](int) { return "OK"; });
+    port.SetCommPort(2);
+    port.SetPortOpen(true);
+    EXPECT_EQ(service.SendCommandWord("END", kLinkMode0, 0), 0);
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_EQ(port.opens, 1) << "a port found open is used as it is";
+
+    port.SetPortOpen(true);
+    EXPECT_EQ(service.WriteFlashImage(kLinkMode1), 0);
+    EXPECT_FALSE(port.PortOpen());
+}
+
+// Links 0 and 1 consult only the 9600 and 38400 buttons; with 57600 selected Settings
+// is left alone.
+TEST_F(ServiceLinkTest, SettingsComeOnlyFromTheFirstTwoBaudButtons) {
+    struct Case {
+        std::int16_t mode;
+        int button;
+        const char* settings; // nullptr: never written
+    };
+    const Case cases[] = {
+        {0, 0, "9600,n,8,1"}, {0, 1, "38400,n,8,1"}, {0, 2, nullptr},
+        {1, 0, "9600,n,8,1"}, {1, 1, "38400,n,8,1"}, {1, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", optBPS(" << c.button << ")");
+        for (int operation = 0; operation < 2; ++operation) {
+            port = ScriptedPort();
+            AnswerEachFrame([](int) { return "OK"; });
+            panel.baudButton = c.button;
+            if (operation == 0)
+                EXPECT_EQ(service.SendCommandWord("ERASE", c.mode, 0), 0);
+            else
+                EXPECT_EQ(service.WriteFlashImage(c.mode), 0);
+            if (c.settings == nullptr) {
+                EXPECT_TRUE(port.settingsLog.empty());
+            } else {
+                ASSERT_FALSE(port.settingsLog.empty());
+                for (const std::string& s : port.settingsLog)
+                    EXPECT_EQ(s, c.settings);
+            }
+        }
+    }
+}
+
+TEST_F(ServiceLinkTest, ImageWithoutFlaggedLinesInRangeSendsNothing) {
+    struct Case {
+        const char* what;
+        std::int32_t flaggedFrom; // lines from here to 0xFFFF hold data; 0 for none
+    };
+    for (const Case& c : {Case{"cleared image", 0}, Case{"data only in 0xFF00..0xFFFF", 0xFF00}}) {
+        for (std::int16_t mode : {kLinkMode0, kLinkMode1}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
+            image.ClearMemoryImage();
+            if (c.flaggedFrom != 0)
+                for (std::int32_t line = c.flaggedFrom; line <= kLastLine; ++line)
+                    image.StoreByte(line, 0, 0x00);
+            port = ScriptedPort();
+            panel = test::FakePanel();
+            AnswerEachFrame([](int) { return "OK"; });
+
+            EXPECT_EQ(service.WriteFlashImage(mode), 0);
+
+            EXPECT_TRUE(port.writes.empty());
+            EXPECT_EQ(panel.statusText, "FEFF0");
+            ASSERT_EQ(panel.statusHistory.size(), 0x3F00u) << "one address per line";
+            EXPECT_EQ(panel.statusHistory.front(), "C0000");
+            EXPECT_EQ(panel.statusHistory[0xB6], "C0B60");
+            ExpectOpenedOnceAndClosed();
+        }
+    }
+}
+
+// No image line fits the short frame's address, so the writer stops at the first line
+// holding data, before anything of it has gone out.
+TEST_F(ServiceLinkTest, LineWriterStopsAtTheFirstFlaggedLineWithoutSending) {
+    image.StoreByte(0xC123, 4, 0x12);
+    image.StoreByte(0xD000, 0, 0x34);
+    for (std::int16_t mode : {kLinkMode0, kLinkMode1, std::int16_t{3}}) {
+        SCOPED_TRACE(mode);
+        port = ScriptedPort();
+        panel = test::FakePanel();
+        AnswerEachFrame([](int) { return "OK"; });
+        const auto shortBefore = link.bytShortFrame;
+
+        EXPECT_EQ(service.WriteFlashImage(mode), -1);
+
+        EXPECT_TRUE(port.writes.empty());
+        EXPECT_EQ(panel.statusText, "C1230");
+        EXPECT_EQ(link.bytShortFrame, shortBefore);
+        ExpectOpenedOnceAndClosed();
+    }
+}
+
+// The flash link's 25-byte frames cannot be sent by the link (it sends the whole long
+// frame), and unknown modes have no frame at all: the operations end with -1 before
+// anything goes out, after building what they build.
+TEST_F(ServiceLinkTest, FlashLinkAndUnknownModesSendNothing) {
+    AnswerEachFrame([](int) { return "OK"; });
+
+    EXPECT_EQ(service.SendCommandWord("ERASE", kLinkMode2, 7), -1);
+    const Bytes erase = {0xFF, 0xFE, 0x42, 0x45, 0x07};
+    EXPECT_TRUE(std::equal(erase.begin(), erase.end(), link.bytLongFrame.begin()));
+    EXPECT_EQ(link.bytLongFrame[24], 0x8E);
+    EXPECT_EQ(port.settingsLog, std::vector<std::string>{"57600,n,8,1"})
+        << "the flash link consults all three buttons";
+
+    EXPECT_EQ(service.SendCommandWord("ERASE", kLinkMode2, 256), -1);
+    EXPECT_EQ(service.SendCommandWord("END", 3, 0), -1);
+    EXPECT_EQ(service.SendCommandWord("END", -1, 0), -1);
+    EXPECT_EQ(service.SendCommandWord("other", kLinkMode2, 0), 1);
+
+    image.StoreByte(0xC010, 0, 0x00);
+    EXPECT_EQ(service.WriteFlashImage(kLinkMode2), -1);
+    EXPECT_EQ(link.bytLongFrame[7], 0x00);
+    EXPECT_EQ(link.bytLongFrame[6], 0x01) << "the PG frame of line 0xC010 was built";
+
+    EXPECT_TRUE(port.writes.empty());
+    EXPECT_EQ(port.settingsLog.size(), 4u)
+        << "four calls in the flash link, none for unknown modes";
+    EXPECT_EQ(port.opens, 6);
+    EXPECT_EQ(port.closes, 6);
+}
+
+// One line's exchange, driven with a frame that the test builds itself (as a line that
+// a short frame could address would give): data frame, the device's copy, then an OK
+// frame answered "OK", or an NG frame and another try.
+class LineExchangeTest : public ServiceLinkTest {
+protected:
+    int copiesWrong = 0;  // the first n copies come back with byte 19 altered
+    int okRefused = 0;    // the first n OK frames are answered "NG"
+    int okUnanswered = 0; // the first n OK frames get only their echo back
+    std::string log;      // D data frame, O OK frame, N NG frame, as the device saw them
+    int builds = 0;
+
+    void SetUp() override {
+        port.responder = [this](const Bytes& written, int) {
+            const Bytes frame = FrameOf(written);
+            Bytes out = written;
+            Bytes tail;
+            if (frame[0] == 'O' && frame[1] == 'K') {
+                log += 'O';
+                const int n = static_cast<int>(std::count(log.begin(), log.end(), 'O'));
+                if (n > okUnanswered) tail = Answer(n <= okRefused ? "NG" : "OK");
+            } else if (frame[0] == 'N' && frame[1] == 'G') {
+                log += 'N';
+                tail = Answer("OK");
+            } else {
+                log += 'D';
+                tail = frame;
+                if (std::count(log.begin(), log.end(), 'D') <= copiesWrong) tail[19] ^= 0x01;
+            }
+            out.insert(out.end(), tail.begin(), tail.end());
+            return std::vector<ScriptedPort::Arrival>{{out, 1}};
+        };
+    }
+
+    // Address 0x0A50, data 0x10..0x1F; bytes 18 and 19 keep what the buffer held.
+    Bytes Build() {
+        ++builds;
+        auto& frame = link.bytShortFrame;
+        frame[0] = 0x0A;
+        frame[1] = 0x50;
+        std::iota(frame.begin() + 2, frame.begin() + 18, std::uint8_t{0x10});
+        return Bytes(frame.begin(), frame.end());
+    }
+
+    std::int16_t WriteLine(std::int16_t mode) {
+        link.bytShortFrame[18] = 0xEE;
+        link.bytShortFrame[19] = 0xEF;
+        return link.RunOperation(kFrameError,
+                                 [&] { return service.WriteLineFrame(mode, [this] { Build(); }); });
+    }
+};
+
+TEST_F(LineExchangeTest, TriesOfOneLine) {
+    struct Case {
+        const char* what;
+        std::int16_t mode;
+        int copiesWrong, okRefused, okUnanswered;
+        std::int16_t expected;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"all well, link mode 0", 0, 0, 0, 0, 0, "DO"},
+        {"all well, link mode 1 (copy read from 23)", 1, 0, 0, 0, 0, "DO"},
+        {"two wrong copies", 0, 2, 0, 0, 0, "DNDNDO"},
+        {"every copy wrong", 0, 10, 0, 0, 1, "DNDNDNDNDNDNDNDNDNDN"},
+        {"every copy wrong, link mode 1", 1, 10, 0, 0, 1, "DNDNDNDNDNDNDNDNDNDN"},
+        {"OK frame answered NG once", 0, 0, 1, 0, 0, "DODO"},
+        {"OK frame answered NG every time", 1, 0, 10, 0, 1, "DODODODODODODODODODO"},
+        {"OK frame answered by its echo only", 0, 0, 0, 1, 0, "DODO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        port = ScriptedPort();
+        SetUp();
+        copiesWrong = c.copiesWrong;
+        okRefused = c.okRefused;
+        okUnanswered = c.okUnanswered;
+        log.clear();
+        builds = 0;
+
+        EXPECT_EQ(WriteLine(c.mode), c.expected);
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(builds, static_cast<int>(std::count(log.begin(), log.end(), 'D')))
+            << "the data frame is built again for every try";
+    }
+}
+
+TEST_F(LineExchangeTest, AnswerFramesCarryTheDataFramesTail) {
+    copiesWrong = 1;
+    ASSERT_EQ(WriteLine(kLinkMode0), 0);
+    ASSERT_EQ(port.writes.size(), 4u); // D N D O
+    Bytes data = {0x0A, 0x50};
+    for (std::uint8_t b = 0x10; b < 0x20; ++b)
+        data.push_back(b);
+    data.insert(data.end(), {0xEE, 0xEF});
+    Bytes ng = data, ok = data;
+    std::copy_n(Bytes{'N', 'G', 0x0D, 0x0A}.begin(), 4, ng.begin());
+    std::copy_n(Bytes{'O', 'K', 0x0D, 0x0A}.begin(), 4, ok.begin());
+    EXPECT_EQ(port.writes[0], data);
+    EXPECT_EQ(port.writes[1], ng);
+    EXPECT_EQ(port.writes[2], data) << "rebuilt over the NG frame";
+    EXPECT_EQ(port.writes[3], ok);
+}
+
+TEST_F(LineExchangeTest, SilentDeviceCostsTenDataFrames) {
+    port.responder = nullptr;
+    EXPECT_EQ(WriteLine(kLinkMode1), 1);
+    EXPECT_EQ(port.writes.size(), 10u);
+    EXPECT_EQ(builds, 10);
+}
+
+} // namespace
+} // namespace krv9

@@ -1,0 +1,286 @@
+// The twelve manual buttons and the full sequences of the service links 0 and 1 against a
+// scripted KR-V9: each button's success and failure box, its guard while the box is open,
+// what went out to the device, and one device operation at a time across all buttons.
+
+#include "BoxRecorder.h"
+#include "ScriptedKrv9.h"
+#include "ScriptedPort.h"
+
+#include "app/FrmMain.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace krv9 {
+namespace {
+
+using test::Box;
+using test::Bytes;
+
+// Long enough for a late device (60 ms per answer) to finish a long frame's two stages.
+constexpr int kWindowMs = 400;
+
+class ManualButtonsTest : public ::testing::Test {
+protected:
+    ManualButtonsTest() { Reset(); }
+
+    // A fresh window with the built-in image, a scripted device and an empty box log.
+    void Reset() {
+        window.reset();
+        device = std::make_unique<test::ScriptedKrv9>();
+        log = std::make_shared<test::BoxLog>();
+        auto scripted = std::make_unique<test::ScriptedPort>();
+        port = scripted.get();
+        port->responder = device->Responder();
+        window = std::make_unique<FrmMain>(std::move(scripted),
+                                           std::make_unique<test::BoxRecorder>(log), kWindowMs);
+        window->show();
+    }
+
+    QPushButton* Button(QPushButton* FrmMain::*member) const { return window.get()->*member; }
+
+    bool Hourglass() const { return window->cursor().shape() == Qt::WaitCursor; }
+
+    void ExpectOneBox(const QString& text, bool success) {
+        ASSERT_EQ(log->boxes.size(), 1u);
+        EXPECT_EQ(log->boxes[0].text, text);
+        EXPECT_EQ(log->boxes[0].title, success ? "OK" : "NG");
+        EXPECT_EQ(log->boxes[0].icon, success ? BoxIcon::None : BoxIcon::Exclamation);
+        EXPECT_FALSE(port->PortOpen());
+    }
+
+    static bool StartsWith(const Bytes& bytes, const Bytes& prefix) {
+        return bytes.size() >= prefix.size() &&
+               std::equal(prefix.begin(), prefix.end(), bytes.begin());
+    }
+
+    std::unique_ptr<test::ScriptedKrv9> device;
+    test::ScriptedPort* port = nullptr;
+    std::shared_ptr<test::BoxLog> log;
+    std::unique_ptr<FrmMain> window;
+};
+
+Bytes B(std::initializer_list<int> bytes) {
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+struct ButtonCase {
+    const char* name;
+    QPushButton* FrmMain::*button;
+    bool hourglass;
+    // The device reply that decides the outcome (kind of ScriptedKrv9, good and bad
+    // answer); nullptr for the line writers, where the image decides: a cleared image
+    // is written at once, the built-in one cannot be addressed by a short frame.
+    const char* kind;
+    const char* good;
+    const char* bad;
+    const char* successText;
+    const char* failureText;
+    Bytes sent; // how the one write (or the first) begins; empty: nothing is sent
+};
+
+// Every code that the operation accepts but the button does not is used as the bad reply
+// where there is one (CT for a service-link connect, ED for ERASE, OK for the flash link).
+const ButtonCase kButtons[] = {
+    {"Command1", &FrmMain::Command1, false, "E", "OK", "CT", "Connected.", "Connect failed.",
+     test::ToBytes("QX~E\r")},
+    {"cmbErase", &FrmMain::cmbErase, false, "SHORT", "OK", "ED", "Erased.", "Erase failed.",
+     B({0x01, 0x01, 0x0D, 0x0A})},
+    {"cmbWrite", &FrmMain::cmbWrite, true, nullptr, "", "", "Write OK.", "Write failed.", {}},
+    {"cmbEnd", &FrmMain::cmbEnd, false, "SHORT", "OK", "BE", "Disconnected", "Disconnect failed.",
+     B({0x00, 0x00, 0x0D, 0x0A})},
+    {"Command4", &FrmMain::Command4, false, "FL", "OK", "CT", "Connected.", "Connect failed.",
+     test::ToBytes("FL\r")},
+    {"Command7", &FrmMain::Command7, false, "SHORT", "OK", "BE", "Erased.", "Erase failed.",
+     B({'C', 'L', '~', 0x01, 0x01, 0x0D, 0x0A})},
+    {"Command6",
+     &FrmMain::Command6,
+     true,
+     nullptr,
+     "",
+     "",
+     "Write completed.",
+     "Write failed.",
+     {}},
+    {"Command5", &FrmMain::Command5, false, "SHORT", "OK", "ED", "Disconnected.",
+     "Disconnect failed.", B({'C', 'L', '~', 0x00, 0x00, 0x0D, 0x0A})},
+    {"Command11", &FrmMain::Command11, false, "FLASH", "CT", "OK", "Connected.", "Connect failed.",
+     test::ToBytes("QX~FLASH\r")},
+    {"Command8", &FrmMain::Command8, false, "BE", "BE", "OK", "Erased.", "Erase failed.",
+     B({0xFF, 0xFE, 'B', 'E'})},
+    {"Command9", &FrmMain::Command9, true, "PG", "PG", "NG", "Write OK.", "Write failed.",
+     B({0xFF, 0xFE, 'P', 'G'})},
+    {"Command10", &FrmMain::Command10, false, "ED", "ED", "OK", "Disconnected.",
+     "Disconnect failed.", B({0xFF, 0xFE, 'E', 'D'})},
+};
+
+TEST_F(ManualButtonsTest, EachButtonShowsOneBoxWithItsGuardUpWhileItIsOpen) {
+    for (const ButtonCase& c : kButtons) {
+        for (bool success : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (success ? ", success" : ", failure"));
+            Reset();
+            if (c.kind != nullptr)
+                device->replies[c.kind] = success ? c.good : c.bad;
+            else if (success)
+                window->image.ClearMemoryImage();
+            QPushButton* button = Button(c.button);
+
+            bool checkedWhileOpen = false;
+            log->whileOpen = [&](const Box&) {
+                checkedWhileOpen = true;
+                EXPECT_EQ(Hourglass(), c.hourglass);
+                EXPECT_EQ(button->isEnabled(), c.hourglass) << "only the disable guard disables";
+            };
+            button->click();
+
+            ExpectOneBox(success ? c.successText : c.failureText, success);
+            EXPECT_TRUE(checkedWhileOpen);
+            EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor) << "default pointer again";
+            EXPECT_TRUE(button->isEnabled());
+            EXPECT_FALSE(window->DeviceBusy());
+            if (c.sent.empty()) {
+                EXPECT_TRUE(port->writes.empty());
+            } else {
+                ASSERT_FALSE(port->writes.empty());
+                EXPECT_TRUE(StartsWith(port->writes.front(), c.sent));
+            }
+        }
+    }
+}
+
+TEST_F(ManualButtonsTest, InvokeWriteRunsTheLinkMode0Write) {
+    window->image.ClearMemoryImage();
+    bool hourglassWhileOpen = false;
+    log->whileOpen = [&](const Box&) { hourglassWhileOpen = Hourglass(); };
+    window->InvokeWrite();
+    ExpectOneBox("Write OK.", true);
+    EXPECT_TRUE(hourglassWhileOpen);
+    EXPECT_EQ(window->Text1->text(), "FEFF0");
+}
+
+// While one button's operation waits for the device, a press of any other device button
+// (or of the same write button, which stays enabled) is refused and sends nothing.
+TEST_F(ManualButtonsTest, PressesWhileAnOperationWaitsAreRefused) {
+    struct Case {
+        const char* what;
+        QPushButton* FrmMain::*first;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"connect of link mode 0 waiting", &FrmMain::Command1, "Connected."},
+        {"flash-link write waiting", &FrmMain::Command9, "Write OK."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        // One 1 KB block of data keeps the flash-link write short.
+        window->image.ClearMemoryImage();
+        window->image.StoreByte(0xC000, 0, 0x12);
+        device->delayMs = 60; // every answer comes late: the first press is still waiting
+        std::size_t writesAtOtherPresses = 0;
+        bool pressed = false;
+        QTimer::singleShot(10, window.get(), [&] {
+            EXPECT_TRUE(window->DeviceBusy());
+            writesAtOtherPresses = port->writes.size();
+            for (const ButtonCase& other : kButtons)
+                Button(other.button)->click();
+            window->InvokeWrite();
+            EXPECT_EQ(port->writes.size(), writesAtOtherPresses) << "nothing sent by them";
+            EXPECT_TRUE(log->boxes.empty());
+            pressed = true;
+        });
+        Button(c.first)->click();
+
+        EXPECT_TRUE(pressed);
+        EXPECT_GE(writesAtOtherPresses, 1u);
+        ExpectOneBox(c.text, true);
+        for (const ButtonCase& other : kButtons)
+            EXPECT_TRUE(Button(other.button)->isEnabled()) << other.name;
+        EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    }
+}
+
+// The full sequences of the service links: connect, ERASE, line writer, END. The
+// built-in image cannot be written by short frames, so the write step fails before any
+// line goes out; an image without data in range runs through.
+TEST_F(ManualButtonsTest, FullSequencesOfLinkModes0And1) {
+    struct Case {
+        const char* what;
+        std::int16_t index;
+        bool clearImage;
+        std::function<std::string(const std::string&, int)> replyFor;
+        const char* text;
+        bool success;
+        std::vector<Bytes> sent; // how each write begins
+    };
+    const auto same = [](const std::string&, int) { return std::string("\x01"); };
+    const Bytes connect0 = test::ToBytes("QX~E\r"), connect1 = test::ToBytes("FL\r");
+    const Bytes erase0 = B({1, 1, 13, 10}), erase1 = B({'C', 'L', '~', 1, 1, 13, 10});
+    const Bytes end0 = B({0, 0, 13, 10}), end1 = B({'C', 'L', '~', 0, 0, 13, 10});
+    const Case cases[] = {
+        {"link mode 0, built-in image", 0, false, same, "Write failed.", false, {connect0, erase0}},
+        {"link mode 1, built-in image", 1, false, same, "Write failed.", false, {connect1, erase1}},
+        {"link mode 0, nothing to write",
+         0,
+         true,
+         same,
+         "FLASH Memory writing completed.",
+         true,
+         {connect0, erase0, end0}},
+        {"link mode 1, nothing to write",
+         1,
+         true,
+         same,
+         "FLASH Memory writing completed.",
+         true,
+         {connect1, erase1, end1}},
+        {"connect answered CT",
+         0,
+         true,
+         [](const std::string& kind, int) { return std::string(kind == "E" ? "CT" : "\x01"); },
+         "Connect failed.",
+         false,
+         {connect0}},
+        {"ERASE answered ED",
+         1,
+         true,
+         [](const std::string& kind, int) { return std::string(kind == "SHORT" ? "ED" : "\x01"); },
+         "Erase failed.",
+         false,
+         {connect1, erase1}},
+        {"END answered BE",
+         0,
+         true,
+         [](const std::string& kind, int n) {
+             return std::string(kind == "SHORT" && n == 2 ? "BE" : "\x01");
+         },
+         "Disconnect failed.",
+         false,
+         {connect0, erase0, end0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        if (c.clearImage) window->image.ClearMemoryImage();
+        device->replyFor = c.replyFor;
+        QPushButton* button = window->cmdMacro[static_cast<std::size_t>(c.index)];
+        bool disabledWhileOpen = false;
+        log->whileOpen = [&](const Box&) { disabledWhileOpen = !button->isEnabled(); };
+
+        button->click();
+
+        ExpectOneBox(c.text, c.success);
+        EXPECT_TRUE(disabledWhileOpen);
+        EXPECT_TRUE(button->isEnabled());
+        ASSERT_EQ(port->writes.size(), c.sent.size());
+        for (std::size_t i = 0; i < c.sent.size(); ++i)
+            EXPECT_TRUE(StartsWith(port->writes[i], c.sent[i])) << "write " << i;
+        if (c.success) {
+            EXPECT_EQ(window->Text1->text(), "FEFF0");
+        }
+    }
+}
+
+} // namespace
+} // namespace krv9
