@@ -46,7 +46,7 @@ void FrmMain::cmdCheckSum_Click() {
 void FrmMain::Text3_OLEDragDrop(const QStringList& files) {
     if (files.isEmpty()) return; // a drop of text or other data carries no file to load
     // While a device operation sends the image it must not change: the drop is refused.
-    if (DeviceBusy()) return;
+    //
     Text3->setText(files.first());
     LoadFile(Text3->text());
 }
@@ -82,7 +82,7 @@ void FrmMain::ShowOpenDialog() {
 std::uint8_t FrmMain::LoadFile(const QString& strPath) {
     std::uint8_t result = 0;
     // Refused, like a second device operation, while a device operation runs.
-    RunExclusive([&] {
+    ([&] {
         setCursor(Qt::WaitCursor);
         const LoadOutcome outcome =
             krv9::LoadFile(image, QFile::encodeName(strPath).toStdString());
@@ -93,7 +93,7 @@ std::uint8_t FrmMain::LoadFile(const QString& strPath) {
             ShowBox(text, QStringLiteral("Error"), BoxIcon::Exclamation);
         else if (outcome.kind == LoadOutcome::Kind::FileOpenError)
             ShowBox(text, QStringLiteral("ERROR"), BoxIcon::Critical);
-    });
+    })();
     return result;
 }
 

@@ -31,8 +31,9 @@ class BoxRecorder : public MessageBoxes {
 public:
     explicit BoxRecorder(std::shared_ptr<BoxLog> log) : log_(std::move(log)) {}
     void Show(const QString& text, const QString& title, BoxIcon icon) override {
-        log_->boxes.push_back({text, title, icon});
-        if (log_->whileOpen) log_->whileOpen(log_->boxes.back());
+        const Box box{text, title, icon};
+        log_->boxes.push_back(box);
+        if (log_->whileOpen) log_->whileOpen(box);
     }
 
 private:

@@ -85,7 +85,8 @@ TEST(ParseMotLine, StoresAndFlagsAsTheRecordSays) {
     const AcceptedCase cases[] = {
         {"S0 header", "S0030000FC", 0, {}, {}},
         {"S8 terminator", "S804000000FB", 0, {}, {}},
-        {"S5 count and S9 terminator types", "S5030001FB", 0, {}, {}},
+        {"S5 count record", "S5030001FB", 0, {}, {}},
+        {"S9 terminator", "S9030000FC", 0, {}, {}},
         {"S7 terminator even with a count that would mean data", "S7090000000011223344", 0, {}, {}},
         {"type that is not a decimal digit reads as 0", "SA080C0000112233", 0, {}, {}},
         {"a line holding only S", "S", 0, {}, {}},
