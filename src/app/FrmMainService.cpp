@@ -5,6 +5,8 @@
 
 #include "app/FrmMain.h"
 
+#include "device/Replies.h"
+
 #include <QPushButton>
 
 namespace krv9 {
@@ -13,12 +15,6 @@ namespace {
 
 constexpr bool kDisable = false;
 constexpr bool kHourglass = true;
-
-// Success codes: "OK" for the service links, "CT" / "BE" / "ED" for the flash link.
-constexpr std::int16_t kOk = 0;
-constexpr std::int16_t kConnected = 3;
-constexpr std::int16_t kErased = 4;
-constexpr std::int16_t kEnded = 2;
 
 } // namespace
 
@@ -44,55 +40,55 @@ void FrmMain::RunManualButton(QPushButton* button, bool hourglass, std::int16_t 
 
 // Link mode 0.
 void FrmMain::Command1_Click() {
-    RunManualButton(Command1, kDisable, kOk, "Connected.", "Connect failed.",
+    RunManualButton(Command1, kDisable, kReplyOK, "Connected.", "Connect failed.",
                     [this] { return flash.ConnectDevice(kLinkMode0); });
 }
 void FrmMain::cmbErase_Click() {
-    RunManualButton(cmbErase, kDisable, kOk, "Erased.", "Erase failed.",
+    RunManualButton(cmbErase, kDisable, kReplyOK, "Erased.", "Erase failed.",
                     [this] { return service.SendCommandWord("ERASE", kLinkMode0, 0); });
 }
 void FrmMain::cmbWrite_Click() {
-    RunManualButton(cmbWrite, kHourglass, kOk, "Write OK.", "Write failed.",
+    RunManualButton(cmbWrite, kHourglass, kReplyOK, "Write OK.", "Write failed.",
                     [this] { return service.WriteFlashImage(kLinkMode0); });
 }
 void FrmMain::cmbEnd_Click() {
-    RunManualButton(cmbEnd, kDisable, kOk, "Disconnected", "Disconnect failed.",
+    RunManualButton(cmbEnd, kDisable, kReplyOK, "Disconnected", "Disconnect failed.",
                     [this] { return service.SendCommandWord("END", kLinkMode0, 0); });
 }
 
 // Link mode 1.
 void FrmMain::Command4_Click() {
-    RunManualButton(Command4, kDisable, kOk, "Connected.", "Connect failed.",
+    RunManualButton(Command4, kDisable, kReplyOK, "Connected.", "Connect failed.",
                     [this] { return flash.ConnectDevice(kLinkMode1); });
 }
 void FrmMain::Command7_Click() {
-    RunManualButton(Command7, kDisable, kOk, "Erased.", "Erase failed.",
+    RunManualButton(Command7, kDisable, kReplyOK, "Erased.", "Erase failed.",
                     [this] { return service.SendCommandWord("ERASE", kLinkMode1, 0); });
 }
 void FrmMain::Command6_Click() {
-    RunManualButton(Command6, kHourglass, kOk, "Write completed.", "Write failed.",
+    RunManualButton(Command6, kHourglass, kReplyOK, "Write completed.", "Write failed.",
                     [this] { return service.WriteFlashImage(kLinkMode1); });
 }
 void FrmMain::Command5_Click() {
-    RunManualButton(Command5, kDisable, kOk, "Disconnected.", "Disconnect failed.",
+    RunManualButton(Command5, kDisable, kReplyOK, "Disconnected.", "Disconnect failed.",
                     [this] { return service.SendCommandWord("END", kLinkMode1, 0); });
 }
 
 // Link mode 2, the flash link.
 void FrmMain::Command11_Click() {
-    RunManualButton(Command11, kDisable, kConnected, "Connected.", "Connect failed.",
+    RunManualButton(Command11, kDisable, kReplyCT, "Connected.", "Connect failed.",
                     [this] { return flash.ConnectDevice(kLinkMode2); });
 }
 void FrmMain::Command8_Click() {
-    RunManualButton(Command8, kDisable, kErased, "Erased.", "Erase failed.",
+    RunManualButton(Command8, kDisable, kReplyBE, "Erased.", "Erase failed.",
                     [this] { return flash.EraseFlashBlocks(); });
 }
 void FrmMain::Command9_Click() {
-    RunManualButton(Command9, kHourglass, kOk, "Write OK.", "Write failed.",
+    RunManualButton(Command9, kHourglass, kReplyOK, "Write OK.", "Write failed.",
                     [this] { return flash.WriteFlashBlocks(); });
 }
 void FrmMain::Command10_Click() {
-    RunManualButton(Command10, kDisable, kEnded, "Disconnected.", "Disconnect failed.",
+    RunManualButton(Command10, kDisable, kReplyED, "Disconnected.", "Disconnect failed.",
                     [this] { return flash.EndFlashSession(); });
 }
 

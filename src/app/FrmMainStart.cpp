@@ -4,22 +4,12 @@
 
 #include "app/FrmMain.h"
 
+#include "device/Replies.h"
+
 #include <QProgressBar>
 #include <QPushButton>
 
 namespace krv9 {
-
-namespace {
-
-// What each step of a sequence must return to count as success.
-constexpr std::int16_t kModelOk = 0;
-constexpr std::int16_t kModelRegionError = 13;
-constexpr std::int16_t kConnectedFlashLink = 3; // "CT"
-constexpr std::int16_t kConnectedServiceLink = 0; // "OK"
-constexpr std::int16_t kErased = 4;               // "BE"
-constexpr std::int16_t kEnded = 2;                // "ED"
-
-} // namespace
 
 void FrmMain::cmdOrvek_Click() {
     RunExclusive([this] {
@@ -28,9 +18,9 @@ void FrmMain::cmdOrvek_Click() {
         bar->setVisible(true);
 
         const std::int16_t r = flash.CheckDeviceModel();
-        if (r == kModelOk)
+        if (r == kReplyOK)
             RunMacroSequence(2);
-        else if (r == kModelRegionError)
+        else if (r == kFramedRE)
             ShowResult(false, QStringLiteral("Region error"));
         else
             ShowResult(false, QStringLiteral("Error"));
@@ -44,24 +34,26 @@ void FrmMain::cmdMacro_Click(std::int16_t Index) {
     RunExclusive([this, Index] { RunMacroSequence(Index); });
 }
 
+// Each step needs its one reply code; any other result is a failure, also one that the
+// operation itself accepts (an "OK" to the flash-link entry, say).
 void FrmMain::RunMacroSequence(std::int16_t Index) {
     if (Index < 0 || Index > 2) return;
     cmdMacro[Index]->setEnabled(false);
     if (Index == kLinkMode2) {
-        if (flash.ConnectDevice(kLinkMode2) != kConnectedFlashLink)
+        if (flash.ConnectDevice(kLinkMode2) != kReplyCT)
             ShowResult(false, QStringLiteral("Connect failed."));
-        else if (flash.EraseFlashBlocks() != kErased)
+        else if (flash.EraseFlashBlocks() != kReplyBE)
             ShowResult(false, QStringLiteral("Erase failed."));
         else if (flash.WriteFlashBlocks() != 0)
             ShowResult(false, QStringLiteral("Write failed."));
-        else if (flash.EndFlashSession() != kEnded)
+        else if (flash.EndFlashSession() != kReplyED)
             ShowResult(false, QStringLiteral("Disconnect failed."));
         else {
             ShowResult(true, QStringLiteral("Completed."));
             Text1->setText(QStringLiteral("Completed."));
         }
     } else {
-        if (flash.ConnectDevice(Index) != kConnectedServiceLink)
+        if (flash.ConnectDevice(Index) != kReplyOK)
             ShowResult(false, QStringLiteral("Connect failed."));
         else if (service.SendCommandWord("ERASE", Index, 0) != 0)
             ShowResult(false, QStringLiteral("Erase failed."));
