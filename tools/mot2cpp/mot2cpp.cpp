@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         << "#include \"firmware/FirmwareData.h\"\n\n"
         << "namespace krv9::firmware_data {\n\n"
         << "const std::size_t kLineCount = " << lines.size() << ";\n\n"
-        << "const std::string_view kLines[] = {\n";
+        << "const char* const kLines[] = {\n";
     for (const std::string& l : lines) out << "    \"" << l << "\",\n";
     out << "};\n\n} // namespace krv9::firmware_data\n";
     out.close();
