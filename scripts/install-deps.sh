@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev libqt6serialport6-dev libgl-dev
+    qt6-base-dev qt6-serialport-dev libgl-dev
     libgtest-dev
     xvfb xauth fonts-ipafont-gothic
     clang libclang-rt-14-dev
