@@ -21,8 +21,18 @@ protected:
     // A run against a device with the given faults; a short reply window keeps the
     // time-outs quick (a complete exchange never comes near it).
     void Run(const QStringList& faults, int replyWindowMs = 1000, const QString& pin = {}) {
+        StartDevice(faults);
+        PressStart(replyWindowMs, pin);
+        sim->Stop();
+    }
+
+    void StartDevice(const QStringList& faults = {}) {
         sim = std::make_unique<test::SimDevice>(faults);
-        ASSERT_TRUE(sim->Started()) << "krv9-sim did not start (KRV9_SIM unset?)";
+        ASSERT_TRUE(sim->Started()) << "krv9-sim did not start";
+    }
+
+    // Opens the window and presses Start once; the run ends before this returns.
+    void PressStart(int replyWindowMs = ReplyTimer::kReplyWindowMs, const QString& pin = {}) {
         log = std::make_shared<test::BoxLog>();
         window = std::make_unique<FrmMain>(nullptr, std::make_unique<test::BoxRecorder>(log),
                                            replyWindowMs);
@@ -32,7 +42,6 @@ protected:
         clock.start();
         window->cmdOrvek->click();
         elapsedMs = clock.elapsed();
-        sim->Stop();
     }
 
     void ExpectOneBox(const QString& text) {
@@ -154,32 +163,23 @@ TEST_F(SimulatorRoadTest, SilentDeviceTimesOutAfterTheReplyWindow) {
 }
 
 TEST_F(SimulatorRoadTest, APortThatCannotBeOpenedFailsAtOnce) {
-    sim = std::make_unique<test::SimDevice>();
+    StartDevice();
     qputenv("KRV9_COM1", "/nonexistent/krv9-port");
-    log = std::make_shared<test::BoxLog>();
-    window = std::make_unique<FrmMain>(nullptr, std::make_unique<test::BoxRecorder>(log));
-    QElapsedTimer clock;
-    clock.start();
-    window->cmdOrvek->click();
-    EXPECT_LT(clock.elapsed(), 1000);
+    PressStart();
+    EXPECT_LT(elapsedMs, 1000);
     ExpectOneBox("Error");
     sim->Stop();
-    EXPECT_TRUE(sim->LogLines().isEmpty());
+    EXPECT_TRUE(sim->LogLines().isEmpty()) << "nothing may reach the device";
 }
 
 TEST_F(SimulatorRoadTest, APortHeldByAnotherProgramFailsAtOnce) {
-    sim = std::make_unique<test::SimDevice>();
-    ASSERT_TRUE(sim->Started());
+    StartDevice();
     QProcess holder;
     holder.start(QString::fromStdString(test::HoldPortPath()), {sim->SlavePath()});
     ASSERT_TRUE(holder.waitForReadyRead(5000));
     ASSERT_EQ(holder.readLine().trimmed(), "held");
-    log = std::make_shared<test::BoxLog>();
-    window = std::make_unique<FrmMain>(nullptr, std::make_unique<test::BoxRecorder>(log));
-    QElapsedTimer clock;
-    clock.start();
-    window->cmdOrvek->click();
-    EXPECT_LT(clock.elapsed(), 1000);
+    PressStart();
+    EXPECT_LT(elapsedMs, 1000);
     ExpectOneBox("Error");
     holder.closeWriteChannel();
     holder.waitForFinished(5000);
