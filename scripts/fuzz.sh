@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the file parsers with clang and runs each one for a
-# short while, starting from the seeds in tests/fuzz/seeds. A crash, a leak or undefined
-# behaviour fails the script; the input that caused it is kept in build-fuzz/artifacts.
+# short while, starting from the sample inputs in tests/fuzz/corpus. A crash, a leak or
+# undefined behaviour fails the script; the input that caused it is kept in
+# build-fuzz/artifacts.
 #   scripts/fuzz.sh [seconds per target, default 20]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,6 @@ for target in fuzz_parse_mot_line fuzz_parse_hex_line fuzz_load_file; do
     corpus="$dir/corpus/$target"
     mkdir -p "$corpus"
     "$dir/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-        -artifact_prefix="$dir/artifacts/$target-" "$corpus" "tests/fuzz/seeds/$target"
+        -artifact_prefix="$dir/artifacts/$target-" "$corpus" "tests/fuzz/corpus/$target"
 done
 echo "Fuzzing found nothing."

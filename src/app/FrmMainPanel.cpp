@@ -37,8 +37,8 @@ void FrmMain::Command2_Click() {
 
 void FrmMain::cmdCheckSum_Click() {
     // Reads the image only, without letting events run, so a device run cannot change it.
-    const ChecksumOutcome outcome = SumAddressRange(image, txtCsStt->text().toStdString(),
-                                                    txtCsStp->text().toStdString());
+    const ChecksumOutcome outcome =
+        SumAddressRange(image, txtCsStt->text().toStdString(), txtCsStp->text().toStdString());
     ShowBox(QString::fromStdString(outcome.Text()), QStringLiteral("CHECK SUM"),
             outcome.HasSum() ? BoxIcon::None : BoxIcon::Exclamation);
 }
@@ -46,7 +46,7 @@ void FrmMain::cmdCheckSum_Click() {
 void FrmMain::Text3_OLEDragDrop(const QStringList& files) {
     if (files.isEmpty()) return; // a drop of text or other data carries no file to load
     // While a device operation sends the image it must not change: the drop is refused.
-    //
+    if (DeviceBusy()) return;
     Text3->setText(files.first());
     LoadFile(Text3->text());
 }
@@ -82,10 +82,9 @@ void FrmMain::ShowOpenDialog() {
 std::uint8_t FrmMain::LoadFile(const QString& strPath) {
     std::uint8_t result = 0;
     // Refused, like a second device operation, while a device operation runs.
-    ([&] {
+    RunExclusive([&] {
         setCursor(Qt::WaitCursor);
-        const LoadOutcome outcome =
-            krv9::LoadFile(image, QFile::encodeName(strPath).toStdString());
+        const LoadOutcome outcome = krv9::LoadFile(image, QFile::encodeName(strPath).toStdString());
         unsetCursor();
         result = outcome.Result();
         const QString text = QString::fromStdString(outcome.Text());
@@ -93,7 +92,7 @@ std::uint8_t FrmMain::LoadFile(const QString& strPath) {
             ShowBox(text, QStringLiteral("Error"), BoxIcon::Exclamation);
         else if (outcome.kind == LoadOutcome::Kind::FileOpenError)
             ShowBox(text, QStringLiteral("ERROR"), BoxIcon::Critical);
-    })();
+    });
     return result;
 }
 

@@ -20,10 +20,14 @@ std::string UpperHex(std::uint32_t value, int width = 1) {
 
 std::string ChecksumOutcome::Text() const {
     switch (kind) {
-    case Kind::Sum: return UpperHex(static_cast<std::uint32_t>(sum));
-    case Kind::StartNotHex: return "Start address is not a hexadecimal number";
-    case Kind::StopNotHex: return "Stop address is not a hexadecimal number";
-    case Kind::OutOfRange: break;
+    case Kind::Sum:
+        return UpperHex(static_cast<std::uint32_t>(sum));
+    case Kind::StartNotHex:
+        return "Start address is not a hexadecimal number";
+    case Kind::StopNotHex:
+        return "Stop address is not a hexadecimal number";
+    case Kind::OutOfRange:
+        break;
     }
     return "Address out of range (C0000 - FFFFF)";
 }

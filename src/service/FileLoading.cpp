@@ -25,7 +25,9 @@ constexpr std::size_t kHexFirstData = 10;
 // then costs no memory for characters nobody reads.
 constexpr std::size_t kMotCharsKept = 4096;
 
-void Refuse(MemoryImage& image, std::int16_t code) { image.intParseError = code; }
+void Refuse(MemoryImage& image, std::int16_t code) {
+    image.intParseError = code;
+}
 
 // Reads a file line by line. A line ends at CR LF, at LF or at a lone CR; the line end
 // is not part of the line. Read errors throw, so they never pass for the end of the file.
@@ -108,7 +110,8 @@ void ParseHexLine(MemoryImage& image, std::string_view strRecordLine) {
 
     // Count, address, type, data and checksum together sum to a multiple of 256.
     std::uint32_t sum = 0;
-    for (std::size_t pos = 2; pos < line.size(); pos += 2) sum += HexField(line, pos, 2);
+    for (std::size_t pos = 2; pos < line.size(); pos += 2)
+        sum += HexField(line, pos, 2);
     if (sum % 256 != 0) return Refuse(image, 8);
 
     for (int k = 0; k < n; ++k) {
@@ -120,17 +123,20 @@ void ParseHexLine(MemoryImage& image, std::string_view strRecordLine) {
 bool IsIntelHexPath(std::string_view strPath) {
     if (strPath.size() < 3) return false;
     std::string tail(strPath.substr(strPath.size() - 3));
-    for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : tail)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return tail == "HEX";
 }
 
 std::string LoadOutcome::Text() const {
     switch (kind) {
-    case Kind::Loaded: return {};
+    case Kind::Loaded:
+        return {};
     case Kind::BadLine:
         return "Error Code = " + std::to_string(code) +
                " ; line number = " + std::to_string(lineNumber);
-    case Kind::FileOpenError: break;
+    case Kind::FileOpenError:
+        break;
     }
     return "File Open Error";
 }

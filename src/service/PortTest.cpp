@@ -36,13 +36,20 @@ std::int16_t PortTest::SendPortCommand() {
 
 std::string PortTest::ResultText(std::int16_t result) {
     switch (result) {
-    case kReplyOK: return "OK";
-    case kReplyNG: return "NG";
-    case kFramed00: return "L出力";
-    case kFramed01: return "H出力";
-    case kFramed02: return "L入力";
-    case kFramed03: return "H入力";
-    default: return "???";
+    case kReplyOK:
+        return "OK";
+    case kReplyNG:
+        return "NG";
+    case kFramed00:
+        return "L出力";
+    case kFramed01:
+        return "H出力";
+    case kFramed02:
+        return "L入力";
+    case kFramed03:
+        return "H入力";
+    default:
+        return "???";
     }
 }
 

@@ -14,11 +14,20 @@ TEST(ReadHexAddress, ReadsHexDigitsAloneAsOne32BitValue) {
         std::optional<std::int32_t> value;
     };
     const Case cases[] = {
-        {"E0000", 0xE0000},     {"fffff", 0xFFFFF},  {"F000", 61440}, // never a negative 16-bit
-        {"FFFFFFFF", -1},       {"000E0000", 0xE0000}, {"", 0},
-        {"xyz", 0},             {"  ", 0},           // no hex digit at all reads as 0
-        {"E0000 ", std::nullopt}, {" E0000", std::nullopt}, {"E 0000", std::nullopt},
-        {"0xE0000", std::nullopt}, {"E0000h", std::nullopt}, {"100000000", std::nullopt},
+        {"E0000", 0xE0000},
+        {"fffff", 0xFFFFF},
+        {"F000", 61440}, // never a negative 16-bit
+        {"FFFFFFFF", -1},
+        {"000E0000", 0xE0000},
+        {"", 0},
+        {"xyz", 0},
+        {"  ", 0}, // no hex digit at all reads as 0
+        {"E0000 ", std::nullopt},
+        {" E0000", std::nullopt},
+        {"E 0000", std::nullopt},
+        {"0xE0000", std::nullopt},
+        {"E0000h", std::nullopt},
+        {"100000000", std::nullopt},
         {"0000E0000", std::nullopt}, // nine digits, even with a leading zero
     };
     for (const Case& c : cases) {
@@ -44,11 +53,11 @@ TEST_F(ChecksumTest, SumsTheInclusiveRangeOrExplainsWhyNot) {
         {"e0000", "fffff", Kind::Sum, "1FE0000"},
         {"C0000", "FFFFF", Kind::Sum, "3FC0000"}, // the whole image
         {"FFFFF", "FFFFF", Kind::Sum, "FF"},
-        {"FFFFF", "E0000", Kind::Sum, "0"},       // reversed: nothing summed, nothing tested
-        {"200000", "10", Kind::Sum, "0"},         // reversed and outside the image alike
-        {"10", "FFFFFFFF", Kind::Sum, "0"},       // the stop reads as -1
-        {"FFFFF", "xyz", Kind::Sum, "0"},         // the stop reads as 0
-        {"", "", Kind::OutOfRange, nullptr},      // 0..0
+        {"FFFFF", "E0000", Kind::Sum, "0"},  // reversed: nothing summed, nothing tested
+        {"200000", "10", Kind::Sum, "0"},    // reversed and outside the image alike
+        {"10", "FFFFFFFF", Kind::Sum, "0"},  // the stop reads as -1
+        {"FFFFF", "xyz", Kind::Sum, "0"},    // the stop reads as 0
+        {"", "", Kind::OutOfRange, nullptr}, // 0..0
         {"xyz", "FFFFF", Kind::OutOfRange, nullptr},
         {"BFFFF", "C0000", Kind::OutOfRange, nullptr},
         {"FFFFF", "100000", Kind::OutOfRange, nullptr},
@@ -78,7 +87,8 @@ TEST_F(ChecksumTest, FailureTextsSayWhatIsWrong) {
 
 TEST_F(ChecksumTest, AddsEveryByteFromStartToStopIncluded) {
     // 0, 1, .. 15 in line 0xC000, 0x10 in the first cell of the next line.
-    for (int column = 0; column < 16; ++column) image.StoreByte(0xC000, column, column);
+    for (int column = 0; column < 16; ++column)
+        image.StoreByte(0xC000, column, column);
     image.StoreByte(0xC001, 0, 0x10);
     image.StoreByte(0xD123, 4, 0x0A);
 
@@ -88,12 +98,10 @@ TEST_F(ChecksumTest, AddsEveryByteFromStartToStopIncluded) {
         const char* text;
     };
     const Case cases[] = {
-        {"C0000", "C000F", "78"},  // 0 + 1 + .. + 15 = 120
-        {"C0001", "C0010", "88"},  // 1 .. 15 and 0x10
-        {"C000F", "C000F", "F"},
-        {"D1234", "D1234", "A"},   // one byte, no leading zero
-        {"d1234", "D1234", "A"},
-        {"C0000", "C0000", "0"},
+        {"C0000", "C000F", "78"},                          // 0 + 1 + .. + 15 = 120
+        {"C0001", "C0010", "88"},                          // 1 .. 15 and 0x10
+        {"C000F", "C000F", "F"},  {"D1234", "D1234", "A"}, // one byte, no leading zero
+        {"d1234", "D1234", "A"},  {"C0000", "C0000", "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " .. " + c.stop);

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +41,8 @@ std::string HexRecord(int address, const std::vector<int>& data) {
 // An S2 record (24-bit address) holding `data`.
 std::string S2Record(int address, const std::vector<int>& data) {
     const int count = static_cast<int>(data.size()) + 4;
-    std::string line = "S2" + Hex2(count) + Hex2(address >> 16) + Hex2(address >> 8) + Hex2(address);
+    std::string line =
+        "S2" + Hex2(count) + Hex2(address >> 16) + Hex2(address >> 8) + Hex2(address);
     int sum = count + (address >> 16) + ((address >> 8) & 0xFF) + (address & 0xFF);
     for (int b : data) {
         line += Hex2(b);
@@ -68,7 +70,7 @@ TEST(ParseHexLine, ChecksInOrderAndRefusedLinesStoreNothing) {
     };
     const Case cases[] = {
         {"blank line", "", 9},
-        {"S-record", "S214" + S2Record(0xC0000, {1}).substr(4), 9},
+        {"S-record", S2Record(0xC0000, {1}), 9},
         {"end of file", ":00000001FF", 0},
         {"end of file, lower case", ":00000001ff", 1},
         {"shorter than 13", ":0000000000", 1},
@@ -108,20 +110,26 @@ TEST(ParseHexLine, StoresDataRecordsFromTheBottomOfTheImage) {
         std::vector<int> data;
         std::int32_t line;
         int column;
+        bool lowerCase = false;
     };
     const Case cases[] = {
-        {"16 bytes at 0010", 0x0010, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
-                                      0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFE}, 0xC001, 0},
+        {"16 bytes at 0010",
+         0x0010,
+         {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE,
+          0xFE},
+         0xC001,
+         0},
         {"one byte at 3FFF", 0x3FFF, {0x5A}, 0xC3FF, 15},
         {"two bytes at FFFE", 0xFFFE, {0x01, 0x02}, 0xCFFF, 14},
-        {"lower-case digits", 0x2345, {0xAB, 0xCD}, 0xC234, 5},
+        {"lower-case digits", 0x2345, {0xAB, 0xCD}, 0xC234, 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryImage image;
         std::string line = HexRecord(c.address, c.data);
-        if (std::string(c.name) == "lower-case digits")
-            for (char& ch : line) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (c.lowerCase)
+            for (char& ch : line)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         ParseHexLine(image, line);
         ASSERT_EQ(image.intParseError, 0);
         for (std::size_t k = 0; k < c.data.size(); ++k)
@@ -130,7 +138,8 @@ TEST(ParseHexLine, StoresDataRecordsFromTheBottomOfTheImage) {
         // Nothing else changed.
         int changed = 0;
         for (std::int32_t l = kFirstLine; l <= kLastLine; ++l)
-            for (std::int16_t cell : image.intImageData[l]) changed += cell != kErasedByte;
+            for (std::int16_t cell : image.intImageData[l])
+                changed += cell != kErasedByte;
         EXPECT_EQ(changed, static_cast<int>(c.data.size()));
     }
 }
@@ -208,7 +217,8 @@ TEST_F(LoadFileTest, EmptyFileClearsTheImage) {
 }
 
 TEST_F(LoadFileTest, ReadsEveryKindOfLineEnd) {
-    const std::string hex[] = {HexRecord(0x0000, {1}), HexRecord(0x0010, {2}), HexRecord(0x0020, {3})};
+    const std::string hex[] = {HexRecord(0x0000, {1}), HexRecord(0x0010, {2}),
+                               HexRecord(0x0020, {3})};
     for (const char* end : {"\r\n", "\n", "\r"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(end)));
         const std::string path = Write("ends.hex", hex[0] + end + hex[1] + end + hex[2] + end);
@@ -261,7 +271,8 @@ TEST_F(LoadFileTest, ReportsTheFirstBadLineWithItsNumber) {
 
 TEST_F(LoadFileTest, LengthMismatchOnLineTwelve) {
     std::string contents;
-    for (int i = 0; i < 11; ++i) contents += HexRecord(0x0010 * i, {i}) + "\r\n";
+    for (int i = 0; i < 11; ++i)
+        contents += HexRecord(0x0010 * i, {i}) + "\r\n";
     contents += HexRecord(0x0100, {1, 2}) + "F\r\n" + HexRecord(0x0200, {0x22}) + "\r\n";
     const LoadOutcome outcome = LoadFile(image, Write("twelve.hex", contents));
     EXPECT_EQ(outcome.Text(), "Error Code = 3 ; line number = 12");
@@ -280,8 +291,8 @@ TEST_F(LoadFileTest, FailureWhileReadingKeepsWhatCameBefore) {
         {"Intel HEX line over 32767 characters", "long.hex",
          HexRecord(0x0100, {0x11}) + "\n:" + std::string(kMaxHexLineLength, '0') + "\n"},
         {"S-record outside the image", "outside.mot",
-         S2Record(0xC0100, {0x11}) + "\n" + S2Record(0x0FFFF8, std::vector<int>(16, 0x22)) +
-             "\n" + S2Record(0xC0200, {0x33}) + "\n"},
+         S2Record(0xC0100, {0x11}) + "\n" + S2Record(0x0FFFF8, std::vector<int>(16, 0x22)) + "\n" +
+             S2Record(0xC0200, {0x33}) + "\n"},
         {"S1 data record", "s1.mot", S2Record(0xC0100, {0x11}) + "\nS1040000AA51\n"},
     };
     for (const Case& c : cases) {
@@ -342,7 +353,8 @@ TEST_F(LoadFileTest, TheNameChoosesTheParser) {
 
 TEST_F(LoadFileTest, BinaryFileNeitherCrashesNorStoresOutsideTheImage) {
     std::string bytes;
-    for (int i = 0; i < 4096; ++i) bytes.push_back(static_cast<char>((i * 7919) >> 3));
+    for (int i = 0; i < 4096; ++i)
+        bytes.push_back(static_cast<char>((i * 7919) >> 3));
     const std::string starts[] = {"", "S2", ":", std::string("\0\0", 2)};
     for (const char* name : {"blob.hex", "blob.mot"}) {
         for (const std::string& start : starts) {

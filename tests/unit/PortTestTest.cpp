@@ -25,7 +25,8 @@ protected:
 
     // A device that echoes the command and answers CR LF, `pair`, CR LF.
     void AnswerWith(const std::string& pair) {
-        port.responder = test::EchoThen([pair](const Bytes&, int) { return ToBytes("\r\n" + pair + "\r\n"); });
+        port.responder =
+            test::EchoThen([pair](const Bytes&, int) { return ToBytes("\r\n" + pair + "\r\n"); });
     }
 
     std::int16_t TimedSend() {
@@ -51,9 +52,9 @@ TEST_F(PortTestTest, DecodesEachAnswerIntoItsText) {
         std::string text;
     };
     const Case cases[] = {
-        {"OK", 0, "OK"},         {"NG", 1, "NG"},         {"00", 9, "L出力"},
-        {"01", 10, "H出力"},     {"02", 11, "L入力"},     {"03", 12, "H入力"},
-        {"RE", 13, "???"},       {"04", 8, "???"},        {"ok", 8, "???"},
+        {"OK", 0, "OK"},     {"NG", 1, "NG"},     {"00", 9, "L出力"},
+        {"01", 10, "H出力"}, {"02", 11, "L入力"}, {"03", 12, "H入力"},
+        {"RE", 13, "???"},   {"04", 8, "???"},    {"ok", 8, "???"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pair);
@@ -78,9 +79,11 @@ TEST_F(PortTestTest, SendsPinTextUnchangedThenTheActionDigitAndCR) {
         {"12", 1, "QX~P121\r"},
         {"12", 2, "QX~P122\r"},
         {"12", 3, "QX~P123\r"},
-        {" a", 3, "QX~P a3\r"},                    // neither trimmed nor checked
-        {"TORQUAL", 3, "QX~PTORQUAL3\r"},          // the hidden-mode word means nothing here
-        {"乙", 1, "QX~P\xE4\xB9\x99" "1\r"},        // UTF-8 bytes as they stand
+        {" a", 3, "QX~P a3\r"},           // neither trimmed nor checked
+        {"TORQUAL", 3, "QX~PTORQUAL3\r"}, // the hidden-mode word means nothing here
+        {"乙", 1,
+         "QX~P\xE4\xB9\x99"
+         "1\r"}, // UTF-8 bytes as they stand
     };
     AnswerWith("OK");
     for (const Case& c : cases) {

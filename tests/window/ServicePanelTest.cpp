@@ -22,8 +22,10 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 namespace krv9 {
 namespace {
@@ -75,8 +77,8 @@ protected:
     }
 
     void DoubleClickText1() {
-        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window->Text1, &click);
     }
 
@@ -123,7 +125,8 @@ protected:
 
 TEST_F(ServicePanelTest, FifthDoubleClickRevealsTheSevenControlsInOrder) {
     ShowRecorder recorder;
-    for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(&recorder);
+    for (QWidget* w : window->findChildren<QWidget*>())
+        w->installEventFilter(&recorder);
     auto hiddenOnes = [this] {
         std::vector<QString> names;
         for (QWidget* w : window->findChildren<QWidget*>())
@@ -132,7 +135,8 @@ TEST_F(ServicePanelTest, FifthDoubleClickRevealsTheSevenControlsInOrder) {
     };
     const std::vector<QString> hiddenAtStart = hiddenOnes();
 
-    for (int i = 1; i <= 4; ++i) DoubleClickText1();
+    for (int i = 1; i <= 4; ++i)
+        DoubleClickText1();
     EXPECT_EQ(window->hiddenActivateCounter, 4);
     EXPECT_TRUE(recorder.shown.empty());
 
@@ -168,7 +172,8 @@ TEST_F(ServicePanelTest, CaptionShowsTheHiddenModeWordLetterByLetter) {
         SCOPED_TRACE(word.left(i + 1).toStdString());
         Type(Qt::Key(word[i].unicode()), word.mid(i, 1));
         EXPECT_EQ(window->txtPinNumber->text(), word.left(i + 1));
-        EXPECT_EQ(window->cmdOrvek->text(), i < 6 ? QStringLiteral("Orvek") : QStringLiteral("乙π"));
+        EXPECT_EQ(window->cmdOrvek->text(),
+                  i < 6 ? QStringLiteral("Orvek") : QStringLiteral("乙π"));
     }
     Type(Qt::Key_S, "S");
     EXPECT_EQ(window->cmdOrvek->text(), "Orvek");
@@ -186,7 +191,8 @@ TEST_F(ServicePanelTest, CaptionShowsTheHiddenModeWordLetterByLetter) {
 }
 
 TEST_F(ServicePanelTest, TypedWordWidensTheNextStartRunAndEmptyingItNarrowsItAgain) {
-    for (QChar c : QStringLiteral("TORQUAL")) Type(Qt::Key(c.unicode()), c);
+    for (QChar c : QStringLiteral("TORQUAL"))
+        Type(Qt::Key(c.unicode()), c);
     window->cmdOrvek->click();
     ExpectBox("Completed.", "OK", BoxIcon::None);
     ASSERT_EQ(device.Frames("BE").size(), 1u);
@@ -207,8 +213,8 @@ TEST_F(ServicePanelTest, TypedWordWidensTheNextStartRunAndEmptyingItNarrowsItAga
 TEST_F(ServicePanelTest, GoShowsTheAnswerAndIsDisabledWhileItWaits) {
     window->txtPinNumber->setText("12");
     const std::pair<std::string, QString> answers[] = {
-        {"OK", "OK"}, {"NG", "NG"}, {"00", "L出力"}, {"01", "H出力"},
-        {"02", "L入力"}, {"03", "H入力"}, {"RE", "???"}, {"XX", "???"},
+        {"OK", "OK"},    {"NG", "NG"},    {"00", "L出力"}, {"01", "H出力"},
+        {"02", "L入力"}, {"03", "H入力"}, {"RE", "???"},   {"XX", "???"},
     };
     for (const auto& [answer, text] : answers) {
         SCOPED_TRACE(answer);
@@ -262,7 +268,8 @@ TEST_F(ServicePanelTest, ChecksumBoxShowsTheSumOrWhyThereIsNone) {
 
 TEST_F(ServicePanelTest, DroppedFileReplacesTheImage) {
     ASSERT_TRUE(window->image.blnLinePresent[0xC000]) << "the built-in image holds data here";
-    const QString path = Write("drop.mot", "S0030000FC\r\nS2080E0410A1A2A3A4D1\r\nS804000000FB\r\n");
+    const QString path =
+        Write("drop.mot", "S0030000FC\r\nS2080E0410A1A2A3A4D1\r\nS804000000FB\r\n");
     DropFile(path);
     EXPECT_EQ(window->Text3->text(), path);
     EXPECT_TRUE(log->boxes.empty());
@@ -285,7 +292,9 @@ TEST_F(ServicePanelTest, DropWithoutAFileDoesNothing) {
 TEST_F(ServicePanelTest, BadFilesAreReportedInTheirBoxes) {
     const std::string good = HexRecord(0x0000, {0x11});
     bool hourglassWhileOpen = true;
-    log->whileOpen = [&](const Box&) { hourglassWhileOpen = window->cursor().shape() == Qt::WaitCursor; };
+    log->whileOpen = [&](const Box&) {
+        hourglassWhileOpen = window->cursor().shape() == Qt::WaitCursor;
+    };
 
     DropFile(Write("bad.hex", good + "\r\n\r\n" + good));
     ExpectBox("Error Code = 9 ; line number = 2", "Error", BoxIcon::Exclamation);
@@ -342,24 +351,31 @@ TEST_F(ServicePanelTest, FileLoadingIsRefusedWhileADeviceOperationRuns) {
     EXPECT_EQ(window->image.ByteAt(0xC0000), 0x01);
 }
 
-// Runs `answer` on the open-file dialog as soon as it is up.
-void WhenDialogOpens(std::function<void(QFileDialog*)> answer) {
-    QTimer::singleShot(10, [answer] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-            answer(dialog);
-        else
-            WhenDialogOpens(answer);
+// Runs `answer` on the open-file dialog once it is up, again until it returns true; after
+// about five seconds the dialog is cancelled and the test fails instead of hanging.
+void AnswerDialog(std::function<bool(QFileDialog*)> answer, int triesLeft = 500) {
+    QTimer::singleShot(10, [answer, triesLeft] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog && answer(dialog)) return;
+        if (triesLeft > 0) return AnswerDialog(answer, triesLeft - 1);
+        ADD_FAILURE() << "the open dialog could not be answered";
+        if (dialog) dialog->reject();
     });
 }
 
 TEST_F(ServicePanelTest, OpenDialogLoadsTheChosenFileAndACancelFailsTheLoad) {
     const QString path = Write("chosen.hex", HexRecord(0x0030, {0x77}));
     QStringList filters;
-    WhenDialogOpens([&](QFileDialog* dialog) {
+    AnswerDialog([&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-        dialog->selectFile(path);
+        // Typed into the file name box, as a user would.
+        auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!fileName) return false;
+        fileName->setText(path);
+        if (dialog->selectedFiles() != QStringList{path}) return false;
         static_cast<QDialog*>(dialog)->accept(); // through QDialog: public there
+        return true;
     });
     window->OpenFileByDialog();
     EXPECT_EQ(filters, (QStringList{"MOT & HEX (*.mot *.hex)", "Mot Files (*.mot)",
@@ -368,7 +384,10 @@ TEST_F(ServicePanelTest, OpenDialogLoadsTheChosenFileAndACancelFailsTheLoad) {
     EXPECT_TRUE(log->boxes.empty());
     EXPECT_EQ(window->image.ByteAt(0xC0030), 0x77);
 
-    WhenDialogOpens([](QFileDialog* dialog) { dialog->reject(); });
+    AnswerDialog([](QFileDialog* dialog) {
+        dialog->reject();
+        return true;
+    });
     window->OpenFileByDialog();
     ExpectBox("File Open Error", "ERROR", BoxIcon::Critical);
     EXPECT_EQ(window->Text3->text(), "");

@@ -1,0 +1,53 @@
+// Loads the input as a file. The first byte picks the name's ending (and so the parser);
+// the rest is the file. The load must end in one of its outcomes, never a crash.
+#include "service/FileLoading.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A private directory for the input files, removed when the fuzzer exits.
+struct WorkDirectory {
+    std::string path = (std::filesystem::temp_directory_path() / "krv9-fuzz-XXXXXX").string();
+    WorkDirectory() {
+        if (!mkdtemp(path.data())) std::abort();
+    }
+    ~WorkDirectory() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
+constexpr const char* kEndings[] = {".hex", ".HEX", ".Hex", ".mot", ".s19", ".hex.bak"};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    static const WorkDirectory work;
+    static krv9::MemoryImage image;
+    const std::string path = work.path + "/input" + kEndings[data[0] % std::size(kEndings)];
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) std::abort();
+    if (size > 1 && std::fwrite(data + 1, 1, size - 1, file) != size - 1) std::abort();
+    std::fclose(file);
+
+    const krv9::LoadOutcome outcome = krv9::LoadFile(image, path);
+    switch (outcome.kind) {
+    case krv9::LoadOutcome::Kind::Loaded:
+        if (outcome.Result() != 1) std::abort();
+        break;
+    case krv9::LoadOutcome::Kind::BadLine:
+        if (outcome.code == 0 || outcome.lineNumber < 1) std::abort();
+        break;
+    case krv9::LoadOutcome::Kind::FileOpenError:
+        break;
+    }
+    std::remove(path.c_str());
+    return 0;
+}
