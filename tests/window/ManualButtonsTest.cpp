@@ -2,11 +2,7 @@
 // scripted KR-V9: each button's success and failure box, its guard while the box is open,
 // what went out to the device, and one device operation at a time across all buttons.
 
-#include "BoxRecorder.h"
-#include "ScriptedKrv9.h"
-#include "ScriptedPort.h"
-
-#include "app/FrmMain.h"
+#include "ScriptedWindow.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -21,22 +17,9 @@ using test::Bytes;
 // Long enough for a late device (60 ms per answer) to finish a long frame's two stages.
 constexpr int kWindowMs = 400;
 
-class ManualButtonsTest : public ::testing::Test {
+class ManualButtonsTest : public test::ScriptedWindowTest {
 protected:
-    ManualButtonsTest() { Reset(); }
-
-    // A fresh window with the built-in image, a scripted device and an empty box log.
-    void Reset() {
-        window.reset();
-        device = std::make_unique<test::ScriptedKrv9>();
-        log = std::make_shared<test::BoxLog>();
-        auto scripted = std::make_unique<test::ScriptedPort>();
-        port = scripted.get();
-        port->responder = device->Responder();
-        window = std::make_unique<FrmMain>(std::move(scripted),
-                                           std::make_unique<test::BoxRecorder>(log), kWindowMs);
-        window->show();
-    }
+    ManualButtonsTest() : ScriptedWindowTest(kWindowMs) {}
 
     QPushButton* Button(QPushButton* FrmMain::*member) const { return window.get()->*member; }
 
@@ -54,11 +37,6 @@ protected:
         return bytes.size() >= prefix.size() &&
                std::equal(prefix.begin(), prefix.end(), bytes.begin());
     }
-
-    std::unique_ptr<test::ScriptedKrv9> device;
-    test::ScriptedPort* port = nullptr;
-    std::shared_ptr<test::BoxLog> log;
-    std::unique_ptr<FrmMain> window;
 };
 
 Bytes B(std::initializer_list<int> bytes) {
@@ -121,7 +99,7 @@ TEST_F(ManualButtonsTest, EachButtonShowsOneBoxWithItsGuardUpWhileItIsOpen) {
             SCOPED_TRACE(testing::Message() << c.name << (success ? ", success" : ", failure"));
             Reset();
             if (c.kind != nullptr)
-                device->replies[c.kind] = success ? c.good : c.bad;
+                device.replies[c.kind] = success ? c.good : c.bad;
             else if (success)
                 window->image.ClearMemoryImage();
             QPushButton* button = Button(c.button);
@@ -177,7 +155,7 @@ TEST_F(ManualButtonsTest, PressesWhileAnOperationWaitsAreRefused) {
         // One 1 KB block of data keeps the flash-link write short.
         window->image.ClearMemoryImage();
         window->image.StoreByte(0xC000, 0, 0x12);
-        device->delayMs = 60; // every answer comes late: the first press is still waiting
+        device.delayMs = 60; // every answer comes late: the first press is still waiting
         std::size_t writesAtOtherPresses = 0;
         bool pressed = false;
         QTimer::singleShot(10, window.get(), [&] {
@@ -263,7 +241,7 @@ TEST_F(ManualButtonsTest, FullSequencesOfLinkModes0And1) {
         SCOPED_TRACE(c.what);
         Reset();
         if (c.clearImage) window->image.ClearMemoryImage();
-        device->replyFor = c.replyFor;
+        device.replyFor = c.replyFor;
         QPushButton* button = window->cmdMacro[static_cast<std::size_t>(c.index)];
         bool disabledWhileOpen = false;
         log->whileOpen = [&](const Box&) { disabledWhileOpen = !button->isEnabled(); };

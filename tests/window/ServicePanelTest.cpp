@@ -1,11 +1,7 @@
 // The service panel's handlers in the real window: the double-click reveal, the caption
 // rule of the pin field, the port test button, the checksum box, and file loading by
 // drop and by the open dialog, together with what the next Start run then writes.
-#include "BoxRecorder.h"
-#include "ScriptedKrv9.h"
-#include "ScriptedPort.h"
-
-#include "app/FrmMain.h"
+#include "ScriptedWindow.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -65,16 +61,9 @@ std::string HexRecord(int address, const std::vector<int>& data) {
     return line + Hex2(-sum);
 }
 
-class ServicePanelTest : public ::testing::Test {
+class ServicePanelTest : public test::ScriptedWindowTest {
 protected:
-    ServicePanelTest() : log(std::make_shared<test::BoxLog>()) {
-        auto scripted = std::make_unique<test::ScriptedPort>();
-        port = scripted.get();
-        port->responder = device.Responder();
-        window = std::make_unique<FrmMain>(std::move(scripted),
-                                           std::make_unique<test::BoxRecorder>(log), kWindowMs);
-        window->show();
-    }
+    ServicePanelTest() : ScriptedWindowTest(kWindowMs) {}
 
     void DoubleClickText1() {
         QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
@@ -117,10 +106,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    test::ScriptedKrv9 device;
-    test::ScriptedPort* port = nullptr;
-    std::shared_ptr<test::BoxLog> log;
-    std::unique_ptr<FrmMain> window;
 };
 
 TEST_F(ServicePanelTest, FifthDoubleClickRevealsTheSevenControlsInOrder) {

@@ -1,10 +1,6 @@
 // One press of "Start" against a scripted KR-V9: the one result box, the bar and the
 // button around it, the frames in order, and every way the road can end early.
-#include "BoxRecorder.h"
-#include "ScriptedKrv9.h"
-#include "ScriptedPort.h"
-
-#include "app/FrmMain.h"
+#include "ScriptedWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -22,16 +18,9 @@ using test::Bytes;
 
 constexpr int kWindowMs = 150;
 
-class StartRoadTest : public ::testing::Test {
+class StartRoadTest : public test::ScriptedWindowTest {
 protected:
-    StartRoadTest() : log(std::make_shared<test::BoxLog>()) {
-        auto scripted = std::make_unique<test::ScriptedPort>();
-        port = scripted.get();
-        port->responder = device.Responder();
-        window = std::make_unique<FrmMain>(std::move(scripted),
-                                           std::make_unique<test::BoxRecorder>(log), kWindowMs);
-        window->show();
-    }
+    StartRoadTest() : ScriptedWindowTest(kWindowMs) {}
 
     void ExpectOneBox(const QString& text, bool success) {
         ASSERT_EQ(log->boxes.size(), 1u);
@@ -43,11 +32,6 @@ protected:
         EXPECT_FALSE(window->bar->isVisible());
         EXPECT_TRUE(window->cmdOrvek->isEnabled());
     }
-
-    test::ScriptedKrv9 device;
-    test::ScriptedPort* port = nullptr;
-    std::shared_ptr<test::BoxLog> log;
-    std::unique_ptr<FrmMain> window;
 };
 
 TEST_F(StartRoadTest, FullRunShowsCompletedOnceWithTheBarUpUntilTheBoxCloses) {
@@ -109,7 +93,6 @@ TEST_F(StartRoadTest, EachFailureEndsInItsOwnBox) {
         log->boxes.clear();
         device = test::ScriptedKrv9{};
         device.replies[c.kind] = c.reply;
-        port->responder = device.Responder();
         window->cmdOrvek->click();
         ExpectOneBox(c.box, false);
         EXPECT_EQ(device.longFrames.size(), c.longFrames);
