@@ -1,0 +1,122 @@
+// The real serial port against the simulated device on a pseudo-terminal: port naming,
+// line settings, an empty buffer after opening, no loss on a quick close, and the errors.
+#include "SimDevice.h"
+
+#include "device/LinkError.h"
+#include "device/QtSerialPort.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <thread>
+
+namespace krv9 {
+namespace {
+
+// Lets events run until `done` holds or `ms` have passed.
+template <typename Done> bool Pump(Done done, int ms = 3000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+TEST(ComPortPath, EnvironmentFirstThenTheSerialDevices) {
+    qunsetenv("KRV9_COM2");
+    EXPECT_EQ(ComPortPath(2), "/dev/ttyS1");
+    qputenv("KRV9_COM2", "/dev/ttyUSB0");
+    EXPECT_EQ(ComPortPath(2), "/dev/ttyUSB0");
+    qunsetenv("KRV9_COM2");
+    EXPECT_EQ(ComPortPath(16), "/dev/ttyS15");
+    EXPECT_EQ(ComPortPath(17), "");
+    EXPECT_EQ(ComPortPath(0), "");
+}
+
+TEST(QtSerialPort, NoSuchPortIsARunTimeError) {
+    QtSerialPort port;
+    port.SetCommPort(17);
+    EXPECT_THROW(port.SetPortOpen(true), LinkError);
+    qputenv("KRV9_COM4", "/nonexistent/port");
+    port.SetCommPort(4);
+    EXPECT_THROW(port.SetPortOpen(true), LinkError);
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_THROW(port.Output(std::string("x")), LinkError);
+    EXPECT_THROW(port.InBufferCount(), LinkError);
+}
+
+TEST(QtSerialPort, ExchangesAtTheChosenRateAndStartsEmpty) {
+    test::SimDevice sim;
+    ASSERT_TRUE(sim.Started());
+    QtSerialPort port;
+    port.SetSettings("38400,n,8,1");
+    port.SetCommPort(1);
+    port.SetPortOpen(true);
+    port.Output(std::string("QX~KR-V9E\r"));
+    ASSERT_TRUE(Pump([&] { return port.InBufferCount() >= 16; }));
+    const std::vector<std::uint8_t> reply = port.Input();
+    EXPECT_EQ(std::string(reply.begin(), reply.end()), "QX~KR-V9E\r\r\nOK\r\n");
+    EXPECT_EQ(port.InBufferCount(), 0);
+
+    // A reply that comes while the port is closed is not part of the next exchange.
+    port.Output(std::string("QX~FLASH\r"));
+    port.SetPortOpen(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    port.SetSettings("57600,n,8,1");
+    port.SetPortOpen(true);
+    Pump([] { return false; }, 100);
+    EXPECT_EQ(port.InBufferCount(), 0);
+    port.SetPortOpen(false);
+
+    sim.Stop();
+    const QStringList lines = sim.LogLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "CMD 38400 QX~KR-V9E OK");
+    EXPECT_TRUE(lines[1].endsWith(" QX~FLASH CT")) << lines[1].toStdString();
+}
+
+TEST(QtSerialPort, CloseRightAfterAWriteLosesNothing) {
+    test::SimDevice sim({"--pace"});
+    ASSERT_TRUE(sim.Started());
+    std::vector<std::uint8_t> frame(1032, 0xFF);
+    frame[1] = 0xFE;
+    frame[2] = 'E';
+    frame[3] = 'D';
+    frame.back() = static_cast<std::uint8_t>(std::accumulate(frame.begin() + 2, frame.end() - 1, 0));
+    QtSerialPort port;
+    port.SetSettings("57600,n,8,1");
+    port.SetCommPort(1);
+    port.SetPortOpen(true);
+    port.Output(std::span(frame).first(512));
+    port.Output(std::span(frame).subspan(512));
+    port.SetPortOpen(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sim.Stop();
+    EXPECT_EQ(sim.Units("LONG", "ED"), QStringList{"LONG 57600 ED - 86 ok ED"});
+}
+
+TEST(QtSerialPort, ALineThatVanishesIsARunTimeError) {
+    test::SimDevice sim({"--hangup-after", "5"});
+    ASSERT_TRUE(sim.Started());
+    QtSerialPort port;
+    port.SetCommPort(1);
+    port.SetPortOpen(true);
+    port.Output(std::string("QX~KR-V9E\r"));
+    bool failed = false;
+    Pump([&] {
+        try {
+            port.InBufferCount();
+        } catch (const LinkError&) {
+            failed = true;
+        }
+        return failed;
+    });
+    EXPECT_TRUE(failed);
+    port.SetPortOpen(false);
+    EXPECT_FALSE(port.PortOpen());
+}
+
+} // namespace
+} // namespace krv9
