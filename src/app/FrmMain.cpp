@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace krv9 {
 
 namespace {
@@ -234,10 +236,11 @@ void FrmMain::Form_Load() {
     records.LoadFirmwareRecords1();
     records.LoadFirmwareRecords2();
     records.LoadFirmwareRecords3();
-    const std::int32_t count = records.lngRecordLineCount;
-    for (std::int32_t i = 0; i < count; ++i) {
+    const std::size_t count = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(records.lngRecordLineCount, 0)), records.strRecordLines.size());
+    for (std::size_t i = 0; i < count; ++i) {
         try {
-            image.ParseMotLine(records.strRecordLines[static_cast<std::size_t>(i)]);
+            image.ParseMotLine(records.strRecordLines[i]);
         } catch (const ImageRangeError&) {
             // The build refuses firmware with data outside the image, so this cannot
             // happen; should it, the line's remaining bytes are simply not loaded.

@@ -73,8 +73,7 @@ void FrmMain::ShowOpenDialog() {
     dialog->setNameFilters({QStringLiteral("MOT & HEX (*.mot *.hex)"),
                             QStringLiteral("Mot Files (*.mot)"),
                             QStringLiteral("Hex Files (*.hex)"), QStringLiteral("All Files (*)")});
-    // A cancel leaves no file name behind.
-    dialog->setProperty(kFileNameProperty, QString());
+    // A cancel keeps the name last chosen (none before the first choice).
     if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
         dialog->setProperty(kFileNameProperty, dialog->selectedFiles().first());
 }
@@ -85,13 +84,13 @@ std::uint8_t FrmMain::LoadFile(const QString& strPath) {
     RunExclusive([&] {
         setCursor(Qt::WaitCursor);
         const LoadOutcome outcome = krv9::LoadFile(image, QFile::encodeName(strPath).toStdString());
-        unsetCursor();
         result = outcome.Result();
         const QString text = QString::fromStdString(outcome.Text());
         if (outcome.kind == LoadOutcome::Kind::BadLine)
             ShowBox(text, QStringLiteral("Error"), BoxIcon::Exclamation);
         else if (outcome.kind == LoadOutcome::Kind::FileOpenError)
             ShowBox(text, QStringLiteral("ERROR"), BoxIcon::Critical);
+        unsetCursor(); // the hourglass stays until the box has been closed
     });
     return result;
 }

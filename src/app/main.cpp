@@ -3,9 +3,12 @@
 
 #include <QApplication>
 
+#include <memory>
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    krv9::FrmMain window;
-    window.show();
+    // On the heap: the window carries the whole record table and memory image.
+    auto window = std::make_unique<krv9::FrmMain>();
+    window->show();
     return app.exec();
 }

@@ -16,7 +16,6 @@ constexpr const char* kSettingsOfButton[] = {"9600,n,8,1", "38400,n,8,1", "57600
 constexpr std::size_t kFirstWrite = 512;
 constexpr std::int32_t kFirstStage = 512;
 constexpr std::int32_t kSecondStage = 524;
-constexpr std::int32_t kLongExchange = 1036;
 
 // In link modes 0 and 1 the device echoes the frame and then sends 20 bytes of its own.
 constexpr std::int32_t kShortAnswer = 20;

@@ -22,6 +22,8 @@ inline constexpr std::int16_t kLinkMode2 = 2;
 inline constexpr std::size_t kShortFrameSize = 20;
 inline constexpr std::size_t kPrefixedFrameSize = 23;
 inline constexpr std::size_t kLongFrameSize = 1032;
+// A complete flash-link exchange: the frame's echo and the 4-byte reply behind it.
+inline constexpr std::int16_t kLongExchange = kLongFrameSize + 4;
 
 // Result of the inline-waiting operations when anything goes wrong, and of the
 // frame-exchanging operations when a run-time error was caught.

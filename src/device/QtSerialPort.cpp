@@ -4,8 +4,11 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <cstdlib>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 
 namespace krv9 {
 
@@ -18,6 +21,19 @@ qint32 BaudOf(const std::string& settings) {
     if (rate == "38400") return 38400;
     if (rate == "57600") return 57600;
     throw LinkError("unsupported line settings \"" + settings + "\"");
+}
+
+// Waits until the driver has sent what it holds for the line, but no longer than the
+// line needs for it plus a second: a device that stopped taking data must not hold the
+// window. Only a driver that cannot tell its queue length is not waited for.
+void DrainOutput(int fd, qint32 baud) {
+    int queued = 0;
+    if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+    const auto limit = std::chrono::milliseconds(1000 + 10'000LL * queued / baud);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 } // namespace
@@ -45,6 +61,8 @@ void QtSerialPort::ThrowIfFailed() const {
 
 void QtSerialPort::SetSettings(const std::string& settings) {
     BaudOf(settings); // refuse anything the line cannot take before keeping it
+    // Every frame applies the rule again; an unchanged value leaves the open line alone.
+    if (settings == settings_) return;
     settings_ = settings;
     if (port_.isOpen()) ApplyLine();
 }
@@ -66,7 +84,7 @@ void QtSerialPort::SetPortOpen(bool open) {
         if (!port_.isOpen()) return;
         // Let the line finish sending before the port is released, so a close right
         // after a write loses nothing even if the driver resets the line on close.
-        if (port_.handle() >= 0) ::tcdrain(port_.handle());
+        DrainOutput(port_.handle(), BaudOf(settings_));
         port_.close();
         return;
     }

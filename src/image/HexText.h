@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace krv9 {
@@ -29,6 +31,19 @@ constexpr std::uint32_t HexField(std::string_view text, std::size_t firstPos, st
         value = value * 16 + static_cast<std::uint32_t>(digit);
     }
     return value;
+}
+
+// Hexadecimal as the writer shows it: upper-case digits, no prefix, padded with "0" to at
+// least `width` digits (no padding by default).
+inline std::string UpperHex(std::uint32_t value, int width = 1) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", width, value);
+    return text;
+}
+
+// The status text of an image line: its byte address, line x 16 ("C0000" for 0xC000).
+inline std::string LineAddressText(std::int32_t line) {
+    return UpperHex(static_cast<std::uint32_t>(line)) + "0";
 }
 
 } // namespace krv9

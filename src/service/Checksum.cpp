@@ -2,19 +2,12 @@
 
 #include "image/HexText.h"
 
-#include <cstdio>
 
 namespace krv9 {
 
 namespace {
 
 constexpr std::size_t kMaxAddressDigits = 8; // one 32-bit value
-
-std::string UpperHex(std::uint32_t value, int width = 1) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", width, value);
-    return text;
-}
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "service/ServiceLink.h"
 
 #include "device/Replies.h"
+#include "image/HexText.h"
 
-#include <cstdio>
 
 namespace krv9 {
 
@@ -33,12 +33,6 @@ ModeConstants ConstantsOf(std::int16_t intCommMode) {
 constexpr int kTries = 10;
 // The line writer stops below the top 4 KB, which only the flash link writes.
 constexpr std::int32_t kLastWrittenLine = 0xFEFF;
-
-std::string LineAddressText(std::int32_t line) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X0", static_cast<unsigned>(line));
-    return text;
-}
 
 } // namespace
 

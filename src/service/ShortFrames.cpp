@@ -1,7 +1,8 @@
 #include "service/ShortFrames.h"
 
+#include "image/HexText.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <numeric>
 #include <string>
 
@@ -17,11 +18,7 @@ constexpr std::uint8_t kLF = 0x0A;
 constexpr std::size_t kLongVariantSize = 25;
 constexpr std::size_t kLongVariantChecksum = kLongVariantSize - 1;
 
-std::string HexOf(std::int64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<long long>(value));
-    return text;
-}
+std::string HexOf(std::int64_t value) { return "0x" + UpperHex(static_cast<std::uint32_t>(value)); }
 
 void PutLongChecksum(std::array<std::uint8_t, kLongFrameSize>& frame) {
     const std::int32_t sum =

@@ -276,14 +276,15 @@ TEST_F(ServicePanelTest, DropWithoutAFileDoesNothing) {
 
 TEST_F(ServicePanelTest, BadFilesAreReportedInTheirBoxes) {
     const std::string good = HexRecord(0x0000, {0x11});
-    bool hourglassWhileOpen = true;
+    bool hourglassWhileOpen = false;
     log->whileOpen = [&](const Box&) {
         hourglassWhileOpen = window->cursor().shape() == Qt::WaitCursor;
     };
 
     DropFile(Write("bad.hex", good + "\r\n\r\n" + good));
     ExpectBox("Error Code = 9 ; line number = 2", "Error", BoxIcon::Exclamation);
-    EXPECT_FALSE(hourglassWhileOpen);
+    EXPECT_TRUE(hourglassWhileOpen) << "the hourglass stays until the box is closed";
+    EXPECT_NE(window->cursor().shape(), Qt::WaitCursor);
     EXPECT_EQ(window->image.ByteAt(0xC0000), 0x11) << "the line before stays";
 
     window->image.StoreByte(0xD000, 0, 0x42);
@@ -348,7 +349,19 @@ void AnswerDialog(std::function<bool(QFileDialog*)> answer, int triesLeft = 500)
     });
 }
 
-TEST_F(ServicePanelTest, OpenDialogLoadsTheChosenFileAndACancelFailsTheLoad) {
+TEST_F(ServicePanelTest, OpenDialogLoadsTheChosenFileAndACancelLoadsTheLastName) {
+    const auto cancel = [](QFileDialog* dialog) {
+        dialog->reject();
+        return true;
+    };
+    // A cancel before any file was chosen loads the empty name: nothing opened or cleared.
+    window->image.StoreByte(0xD000, 0, 0x42);
+    AnswerDialog(cancel);
+    window->OpenFileByDialog();
+    ExpectBox("File Open Error", "ERROR", BoxIcon::Critical);
+    EXPECT_EQ(window->Text3->text(), "");
+    EXPECT_EQ(window->image.ByteAt(0xD0000), 0x42);
+
     const QString path = Write("chosen.hex", HexRecord(0x0030, {0x77}));
     QStringList filters;
     AnswerDialog([&](QFileDialog* dialog) {
@@ -368,15 +381,16 @@ TEST_F(ServicePanelTest, OpenDialogLoadsTheChosenFileAndACancelFailsTheLoad) {
     EXPECT_EQ(window->Text3->text(), path);
     EXPECT_TRUE(log->boxes.empty());
     EXPECT_EQ(window->image.ByteAt(0xC0030), 0x77);
+    EXPECT_EQ(window->image.ByteAt(0xD0000), 0xFF) << "the file replaced the image";
 
-    AnswerDialog([](QFileDialog* dialog) {
-        dialog->reject();
-        return true;
-    });
+    // A later cancel loads the name chosen last once more.
+    window->image.StoreByte(0xD000, 0, 0x42);
+    AnswerDialog(cancel);
     window->OpenFileByDialog();
-    ExpectBox("File Open Error", "ERROR", BoxIcon::Critical);
-    EXPECT_EQ(window->Text3->text(), "");
-    EXPECT_EQ(window->image.ByteAt(0xC0030), 0x77) << "nothing was opened, nothing cleared";
+    EXPECT_TRUE(log->boxes.empty());
+    EXPECT_EQ(window->Text3->text(), path);
+    EXPECT_EQ(window->image.ByteAt(0xD0000), 0xFF);
+    EXPECT_EQ(window->image.ByteAt(0xC0030), 0x77);
 }
 
 } // namespace
