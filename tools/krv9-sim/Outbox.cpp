@@ -8,11 +8,16 @@ namespace krv9sim {
 
 namespace {
 
-int MillisecondsUntil(Outbox::Clock::time_point when, Outbox::Clock::time_point now) {
+// Microseconds, not milliseconds: at ten times the line rate a byte takes under 20 us,
+// and rounding every wait up to a whole millisecond would slow the line down.
+std::int64_t MicrosecondsUntil(Outbox::Clock::time_point when, Outbox::Clock::time_point now) {
     using namespace std::chrono;
     if (when <= now) return 0;
-    return static_cast<int>(ceil<milliseconds>(when - now).count());
+    return ceil<microseconds>(when - now).count();
 }
+
+// Bytes per group handed over with pacing: the usual receive trigger level of a 16550 UART.
+constexpr std::size_t kFifoTrigger = 14;
 
 } // namespace
 
@@ -37,11 +42,19 @@ Outbox::Wait Outbox::Pump(int fd, Clock::time_point now, Clock::duration byteTim
             // After an idle line the first byte needs its own time on the line.
             if (paced) nextByteAt_ = std::max(nextByteAt_, *head.readyAt + byteTime);
         }
-        if (now < *head.readyAt) return {false, MillisecondsUntil(*head.readyAt, now)};
+        if (now < *head.readyAt) return {false, MicrosecondsUntil(*head.readyAt, now)};
 
         std::size_t due = head.bytes.size() - head.sent;
         if (paced) {
-            if (now < nextByteAt_) return {false, MillisecondsUntil(nextByteAt_, now)};
+            if (now < nextByteAt_) {
+                // Like a UART's receive FIFO, bytes reach the other side in groups: wake
+                // when a group has crossed the line, or when the burst's last byte has, so
+                // the end of every echo and reply arrives exactly on time.
+                const std::size_t group =
+                    std::min<std::size_t>(head.bytes.size() - head.sent, kFifoTrigger);
+                const auto groupDone = nextByteAt_ + byteTime * static_cast<int>(group - 1);
+                return {false, MicrosecondsUntil(groupDone, now)};
+            }
             const auto more = static_cast<std::size_t>((now - nextByteAt_) / byteTime);
             due = std::min(due, more + 1);
         }

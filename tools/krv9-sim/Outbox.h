@@ -18,7 +18,7 @@ public:
     // What the caller's poll() has to wait for before Pump can send more.
     struct Wait {
         bool writable = false; // the line would not take more: wait for POLLOUT
-        int timeoutMs = -1;    // the next byte is due in this time; -1: nothing waits
+        std::int64_t timeoutUs = -1; // the next byte is due in this time (us); -1: nothing waits
     };
 
     void Push(const std::vector<std::uint8_t>& bytes, Clock::duration gap, Clock::time_point now);

@@ -214,15 +214,17 @@ int main(int argc, char** argv) {
         if (!hungUp) wait = outbox.Pump(pty.master, now, ByteTime(options, LineBaud(pty.slave)));
 
         pollfd fds[2] = {{gSignalPipe[0], POLLIN, 0}, {-1, 0, 0}};
-        int timeout = wait.timeoutMs;
+        std::int64_t timeoutUs = wait.timeoutUs;
         if (!hungUp && now >= masterBackoffUntil) {
             fds[1] = {pty.master, static_cast<short>(POLLIN | (wait.writable ? POLLOUT : 0)), 0};
         } else if (!hungUp) {
-            const int backoff = static_cast<int>(
-                std::chrono::ceil<std::chrono::milliseconds>(masterBackoffUntil - now).count());
-            timeout = timeout < 0 ? backoff : std::min(timeout, backoff);
+            const std::int64_t backoff =
+                std::chrono::ceil<std::chrono::microseconds>(masterBackoffUntil - now).count();
+            timeoutUs = timeoutUs < 0 ? backoff : std::min(timeoutUs, backoff);
         }
-        if (::poll(fds, 2, timeout) < 0 && errno != EINTR) {
+        const timespec timeout{static_cast<time_t>(timeoutUs / 1'000'000),
+                               static_cast<long>(timeoutUs % 1'000'000) * 1000};
+        if (::ppoll(fds, 2, timeoutUs < 0 ? nullptr : &timeout, nullptr) < 0 && errno != EINTR) {
             std::fprintf(stderr, "krv9-sim: poll: %s\n", std::strerror(errno));
             break;
         }
