@@ -1,5 +1,5 @@
 // Link entry, model check and the flash-link operations against a scripted KR-V9.
-#include "FakePanel.h"
+#include "ScriptedLink.h"
 #include "ScriptedKrv9.h"
 #include "ScriptedPort.h"
 
@@ -17,9 +17,9 @@ using test::Bytes;
 
 constexpr int kWindowMs = 200;
 
-class FlashLinkTest : public ::testing::Test {
+class FlashLinkTest : public test::ScriptedLinkTest {
 protected:
-    FlashLinkTest() : timer(kWindowMs), link(port, panel, timer), flash(link, image) {
+    FlashLinkTest() : ScriptedLinkTest(kWindowMs), flash(link, image) {
         port.responder = device.Responder();
     }
 
@@ -30,11 +30,7 @@ protected:
         return static_cast<std::uint8_t>(std::accumulate(frame.begin() + 2, frame.end() - 1, 0));
     }
 
-    test::FakePanel panel;
-    test::ScriptedPort port;
     test::ScriptedKrv9 device;
-    ReplyTimer timer;
-    Link link;
     MemoryImage image;
     FlashLink flash;
 };

@@ -1,5 +1,5 @@
 // The link's stages, counts and reply window against a scripted port.
-#include "FakePanel.h"
+#include "ScriptedLink.h"
 #include "ScriptedPort.h"
 
 #include "device/Link.h"
@@ -17,9 +17,9 @@ using test::ScriptedPort;
 
 constexpr int kWindowMs = 300;
 
-class LinkTest : public ::testing::Test {
+class LinkTest : public test::ScriptedLinkTest {
 protected:
-    LinkTest() : timer(kWindowMs), link(port, panel, timer) {
+    LinkTest() : ScriptedLinkTest(kWindowMs) {
         for (std::size_t i = 0; i < link.bytLongFrame.size(); ++i)
             link.bytLongFrame[i] = static_cast<std::uint8_t>(i);
         for (std::size_t i = 0; i < link.bytShortFrame.size(); ++i)
@@ -45,10 +45,6 @@ protected:
         return count;
     }
 
-    test::FakePanel panel;
-    ScriptedPort port;
-    ReplyTimer timer;
-    Link link;
     QElapsedTimer clock;
     qint64 elapsed = 0;
 };

@@ -1,6 +1,6 @@
 // The port test: the command it sends, the settings it applies, the answer it decodes and
 // the text shown for each result, against a scripted port.
-#include "FakePanel.h"
+#include "ScriptedLink.h"
 #include "ScriptedPort.h"
 
 #include "service/PortTest.h"
@@ -17,9 +17,9 @@ using test::ToBytes;
 
 constexpr int kWindowMs = 300;
 
-class PortTestTest : public ::testing::Test {
+class PortTestTest : public test::ScriptedLinkTest {
 protected:
-    PortTestTest() : timer(kWindowMs), link(port, panel, timer), portTest(link) {
+    PortTestTest() : ScriptedLinkTest(kWindowMs), portTest(link) {
         panel.pinText = "12";
     }
 
@@ -37,10 +37,6 @@ protected:
         return result;
     }
 
-    test::FakePanel panel;
-    ScriptedPort port;
-    ReplyTimer timer;
-    Link link;
     PortTest portTest;
     qint64 elapsed = 0;
 };

@@ -3,7 +3,7 @@
 // the line writer's refusal to send a line that its frame cannot address.
 
 #include "service/ServiceLink.h"
-#include "FakePanel.h"
+#include "ScriptedLink.h"
 #include "ScriptedPort.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +33,9 @@ Bytes FrameOf(const Bytes& written) {
     return Bytes(written.begin() + (prefixed ? 3 : 0), written.end());
 }
 
-class ServiceLinkTest : public ::testing::Test {
+class ServiceLinkTest : public test::ScriptedLinkTest {
 protected:
-    ScriptedPort port;
-    test::FakePanel panel;
-    ReplyTimer timer{50}; // a short reply window keeps the silent cases quick
-    Link link{port, panel, timer};
+    ServiceLinkTest() : ScriptedLinkTest(50) {} // keeps the silent cases quick
     MemoryImage image;
     ServiceLink service{link, image};
 

@@ -2,7 +2,7 @@
 // that builders leave foreign bytes alone, and the comparison of the device's copy.
 
 #include "service/ShortFrames.h"
-#include "FakePanel.h"
+#include "ScriptedLink.h"
 #include "ScriptedPort.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +29,9 @@ template <std::size_t N> Bytes Head(const std::array<std::uint8_t, N>& buffer, s
     return Bytes(buffer.begin(), buffer.begin() + n);
 }
 
-class ShortFramesTest : public ::testing::Test {
+class ShortFramesTest : public test::ScriptedLinkTest {
 protected:
-    test::ScriptedPort port;
-    test::FakePanel panel;
-    ReplyTimer timer{50};
-    Link link{port, panel, timer};
+    ShortFramesTest() : ScriptedLinkTest(50) {}
     MemoryImage image;
     ShortFrames frames{link, image};
 
