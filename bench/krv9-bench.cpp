@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     window.cmdOrvek->click();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = CpuSeconds() - cpuBefore;
 
     // The device's output (echo of every byte plus its replies) is the longer stream and

@@ -13,7 +13,9 @@ void DoubleClickLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     emit doubleClicked();
 }
 
-FileDropLineEdit::FileDropLineEdit(QWidget* parent) : QLineEdit(parent) { setAcceptDrops(true); }
+FileDropLineEdit::FileDropLineEdit(QWidget* parent) : QLineEdit(parent) {
+    setAcceptDrops(true);
+}
 
 void FileDropLineEdit::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();

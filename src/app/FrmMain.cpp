@@ -45,8 +45,8 @@ template <typename Control>
 Control* Make(QWidget* container, const char* name, const QString& text = {}) {
     auto* control = new Control(container);
     control->setObjectName(QString::fromLatin1(name));
-    if constexpr (std::is_base_of_v<QLineEdit, Control> || std::is_base_of_v<QAbstractButton, Control> ||
-                  std::is_base_of_v<QLabel, Control>)
+    if constexpr (std::is_base_of_v<QLineEdit, Control> ||
+                  std::is_base_of_v<QAbstractButton, Control> || std::is_base_of_v<QLabel, Control>)
         control->setText(text);
     return control;
 }
@@ -58,8 +58,7 @@ FrmMain::FrmMain(std::unique_ptr<SerialPort> serialPort, std::unique_ptr<Message
     : Timer1(replyWindowMs),
       link(serialPort ? *serialPort : *(serialPort = std::make_unique<QtSerialPort>()), *this,
            Timer1),
-      flash(link, image), service(link, image), portTest(link),
-      port_(std::move(serialPort)),
+      flash(link, image), service(link, image), portTest(link), port_(std::move(serialPort)),
       boxes_(boxes ? std::move(boxes) : std::make_unique<QtMessageBoxes>(this)) {
     setWindowTitle(QStringLiteral("KR-V9"));
     BuildControls();
@@ -73,7 +72,9 @@ FrmMain::FrmMain(std::unique_ptr<SerialPort> serialPort, std::unique_ptr<Message
 
 FrmMain::~FrmMain() = default;
 
-int FrmMain::TwipsToPixels(int twips) const { return qRound(twips * logicalDpiX() / 1440.0); }
+int FrmMain::TwipsToPixels(int twips) const {
+    return qRound(twips * logicalDpiX() / 1440.0);
+}
 
 void FrmMain::Place(QWidget* control, int left, int top, int width, int height) {
     control->setProperty("twips", QRect(left, top, width, height));
@@ -161,17 +162,17 @@ void FrmMain::BuildControls() {
     cmbWrite = Make<QPushButton>(client, "cmbWrite", QStringLiteral("書き込み"));
     cmbErase = Make<QPushButton>(client, "cmbErase", QStringLiteral("消去"));
     const Hidden hidden[] = {
-        {txtCFG1, 1200, 720, 1095, 495},    {txtCFG0, 1200, 600, 1095, 495},
-        {Command11, 240, 1440, 1095, 375},  {Command10, 240, 2520, 1095, 375},
-        {Command9, 240, 2160, 1095, 375},   {Command8, 240, 1800, 1095, 375},
-        {cmdMacro[2], 120, 3240, 615, 615}, {cmdMacro[1], 7800, 1680, 615, 1455},
+        {txtCFG1, 1200, 720, 1095, 495},     {txtCFG0, 1200, 600, 1095, 495},
+        {Command11, 240, 1440, 1095, 375},   {Command10, 240, 2520, 1095, 375},
+        {Command9, 240, 2160, 1095, 375},    {Command8, 240, 1800, 1095, 375},
+        {cmdMacro[2], 120, 3240, 615, 615},  {cmdMacro[1], 7800, 1680, 615, 1455},
         {cmdMacro[0], 7800, 120, 615, 1455}, {Command7, 6720, 2040, 975, 375},
-        {Command6, 6720, 2400, 975, 375},   {Command5, 6720, 2760, 975, 375},
-        {Command4, 6720, 1680, 975, 375},   {txtCsStp, 4920, 120, 615, 495},
-        {txtCsStt, 4200, 120, 615, 495},    {cmdCheckSum, 3600, 120, 495, 495},
-        {Text2, 2640, 2640, 2775, 270},     {Command1, 6720, 120, 975, 375},
-        {Text1, 1560, 2640, 1095, 270},     {txtMemory, 840, 3240, 6855, 4575},
-        {cmbEnd, 6720, 1200, 975, 375},     {cmbWrite, 6720, 840, 975, 375},
+        {Command6, 6720, 2400, 975, 375},    {Command5, 6720, 2760, 975, 375},
+        {Command4, 6720, 1680, 975, 375},    {txtCsStp, 4920, 120, 615, 495},
+        {txtCsStt, 4200, 120, 615, 495},     {cmdCheckSum, 3600, 120, 495, 495},
+        {Text2, 2640, 2640, 2775, 270},      {Command1, 6720, 120, 975, 375},
+        {Text1, 1560, 2640, 1095, 270},      {txtMemory, 840, 3240, 6855, 4575},
+        {cmbEnd, 6720, 1200, 975, 375},      {cmbWrite, 6720, 840, 975, 375},
         {cmbErase, 6720, 480, 975, 375},
     };
     for (const Hidden& h : hidden) {
@@ -236,8 +237,9 @@ void FrmMain::Form_Load() {
     records.LoadFirmwareRecords1();
     records.LoadFirmwareRecords2();
     records.LoadFirmwareRecords3();
-    const std::size_t count = std::min<std::size_t>(
-        static_cast<std::size_t>(std::max(records.lngRecordLineCount, 0)), records.strRecordLines.size());
+    const std::size_t count =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(records.lngRecordLineCount, 0)),
+                              records.strRecordLines.size());
     for (std::size_t i = 0; i < count; ++i) {
         try {
             image.ParseMotLine(records.strRecordLines[i]);
@@ -249,7 +251,8 @@ void FrmMain::Form_Load() {
 }
 
 void FrmMain::mnuCom_Click(std::int16_t Index) {
-    for (int i = 1; i <= 16; ++i) mnuCom[i]->setChecked(false);
+    for (int i = 1; i <= 16; ++i)
+        mnuCom[i]->setChecked(false);
     if (Index >= 1 && Index <= 16) mnuCom[Index]->setChecked(true);
 }
 
@@ -259,7 +262,9 @@ std::int16_t FrmMain::GetCOM() const {
     return 17;
 }
 
-void FrmMain::Timer1_Timer() { Timer1.Timer1_Timer(); }
+void FrmMain::Timer1_Timer() {
+    Timer1.Timer1_Timer();
+}
 
 bool FrmMain::OptBpsSelected(int index) const {
     return index >= 0 && index < 3 && optBPS[index]->isChecked();
@@ -269,11 +274,17 @@ bool FrmMain::PortOptionSelected(int index) const {
     return index >= 0 && index < 4 && port[index]->isChecked();
 }
 
-std::string FrmMain::PinNumberText() const { return txtPinNumber->text().toStdString(); }
+std::string FrmMain::PinNumberText() const {
+    return txtPinNumber->text().toStdString();
+}
 
-void FrmMain::SetStatusText(const std::string& text) { Text1->setText(QString::fromStdString(text)); }
+void FrmMain::SetStatusText(const std::string& text) {
+    Text1->setText(QString::fromStdString(text));
+}
 
-void FrmMain::SetBarValue(std::int32_t value) { bar->setValue(value); }
+void FrmMain::SetBarValue(std::int32_t value) {
+    bar->setValue(value);
+}
 
 void FrmMain::ShowBox(const QString& text, const QString& title, BoxIcon icon) {
     if (closeRequested_) return; // the window is going; nobody is there to read it

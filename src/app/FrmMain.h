@@ -174,8 +174,7 @@ private:
     // operation, the result box, guard off. Defined and used in FrmMainService.cpp.
     template <typename Operation>
     void RunManualButton(QPushButton* button, bool hourglass, std::int16_t successCode,
-                         const char* successText, const char* failureText,
-                         Operation&& operation);
+                         const char* successText, const char* failureText, Operation&& operation);
 
     std::unique_ptr<SerialPort> port_;
     std::unique_ptr<MessageBoxes> boxes_;

@@ -10,9 +10,15 @@ void QtMessageBoxes::Show(const QString& text, const QString& title, BoxIcon ico
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
     switch (icon) {
-    case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case BoxIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case BoxIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case BoxIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case BoxIcon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case BoxIcon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
     }
     box.exec();
 }

@@ -8,6 +8,8 @@ namespace krv9 {
 
 inline constexpr std::string_view kHiddenModeWord = "TORQUAL";
 
-inline bool IsHiddenModeWord(std::string_view text) { return text == kHiddenModeWord; }
+inline bool IsHiddenModeWord(std::string_view text) {
+    return text == kHiddenModeWord;
+}
 
 } // namespace krv9

@@ -11,10 +11,10 @@ class Panel {
 public:
     virtual ~Panel() = default;
 
-    virtual bool OptBpsSelected(int index) const = 0;  // optBPS(0..2): 9600, 38400, 57600
-    virtual bool PortOptionSelected(int index) const = 0; // port(0..3) of the port test
-    virtual std::int16_t GetCOM() const = 0;           // 1..16, 17 when no port is checked
-    virtual std::string PinNumberText() const = 0;     // txtPinNumber.Text, UTF-8
+    virtual bool OptBpsSelected(int index) const = 0;        // optBPS(0..2): 9600, 38400, 57600
+    virtual bool PortOptionSelected(int index) const = 0;    // port(0..3) of the port test
+    virtual std::int16_t GetCOM() const = 0;                 // 1..16, 17 when no port is checked
+    virtual std::string PinNumberText() const = 0;           // txtPinNumber.Text, UTF-8
     virtual void SetStatusText(const std::string& text) = 0; // Text1.Text
     virtual void SetBarValue(std::int32_t value) = 0;        // bar.Value
 

@@ -93,7 +93,8 @@ void QtSerialPort::SetPortOpen(bool open) {
     if (path.empty()) throw LinkError("there is no COM" + std::to_string(commPort_));
     port_.setPortName(QString::fromStdString(path));
     port_.clearError();
-    if (!port_.open(QIODevice::ReadWrite)) Fail("cannot open COM" + std::to_string(commPort_) + " at " + path);
+    if (!port_.open(QIODevice::ReadWrite))
+        Fail("cannot open COM" + std::to_string(commPort_) + " at " + path);
     try {
         ApplyLine();
     } catch (...) {

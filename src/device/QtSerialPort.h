@@ -29,7 +29,7 @@ public:
     std::vector<std::uint8_t> Input() override;
 
 private:
-    void ApplyLine();          // settings_ onto the open port
+    void ApplyLine();           // settings_ onto the open port
     void ThrowIfFailed() const; // an error the port reported since it opened
     [[noreturn]] void Fail(const std::string& what) const;
 

@@ -17,6 +17,8 @@ void ReplyTimer::SetEnabled(bool enabled) {
         timer_.stop();
 }
 
-void ReplyTimer::Timer1_Timer() { timer_.stop(); }
+void ReplyTimer::Timer1_Timer() {
+    timer_.stop();
+}
 
 } // namespace krv9

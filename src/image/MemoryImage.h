@@ -23,7 +23,8 @@ inline constexpr std::int16_t kErasedByte = 0xFF;
 class ImageRangeError : public std::out_of_range {
 public:
     explicit ImageRangeError(std::int64_t line)
-        : std::out_of_range("image line " + std::to_string(line) + " lies outside 0xC000..0xFFFF") {}
+        : std::out_of_range("image line " + std::to_string(line) + " lies outside 0xC000..0xFFFF") {
+    }
 };
 
 // A table with one element per image line, indexed by the line number itself
@@ -49,7 +50,7 @@ public:
 
     MemoryImage() { ClearMemoryImage(); }
 
-    LineTable<Line> intImageData;  // intImageData[line][column], 0..255
+    LineTable<Line> intImageData;   // intImageData[line][column], 0..255
     LineTable<char> blnLinePresent; // true once a byte below 0xFF was stored in the line
     std::int16_t intParseError = 0; // code of the last line parsed, 0 = accepted
 
@@ -66,7 +67,9 @@ public:
     void StoreByte(std::int64_t line, int column, std::int16_t value);
 
     // The byte at a 20-bit address; throws ImageRangeError outside the image.
-    std::int16_t ByteAt(std::int64_t address) const { return intImageData[address / 16][address % 16]; }
+    std::int16_t ByteAt(std::int64_t address) const {
+        return intImageData[address / 16][address % 16];
+    }
 };
 
 } // namespace krv9

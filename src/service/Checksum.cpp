@@ -2,7 +2,6 @@
 
 #include "image/HexText.h"
 
-
 namespace krv9 {
 
 namespace {

@@ -3,7 +3,6 @@
 #include "device/Replies.h"
 #include "image/HexText.h"
 
-
 namespace krv9 {
 
 namespace {

@@ -18,7 +18,9 @@ constexpr std::uint8_t kLF = 0x0A;
 constexpr std::size_t kLongVariantSize = 25;
 constexpr std::size_t kLongVariantChecksum = kLongVariantSize - 1;
 
-std::string HexOf(std::int64_t value) { return "0x" + UpperHex(static_cast<std::uint32_t>(value)); }
+std::string HexOf(std::int64_t value) {
+    return "0x" + UpperHex(static_cast<std::uint32_t>(value));
+}
 
 void PutLongChecksum(std::array<std::uint8_t, kLongFrameSize>& frame) {
     const std::int32_t sum =

@@ -16,7 +16,7 @@ class ScriptedKrv9 {
 public:
     // Reply per kind: MODEL, FLASH, E, FL, PORT, BE, PG, ED, SHORT. "" = echo only.
     std::map<std::string, std::string> replies = {
-        {"MODEL", "OK"}, {"FLASH", "CT"}, {"E", "OK"}, {"FL", "OK"}, {"PORT", "OK"},
+        {"MODEL", "OK"}, {"FLASH", "CT"}, {"E", "OK"},  {"FL", "OK"},    {"PORT", "OK"},
         {"BE", "BE"},    {"PG", "PG"},    {"ED", "ED"}, {"SHORT", "OK"},
     };
     // Optional: the reply for the n-th (1-based) unit of a kind; return nullopt-like

@@ -18,7 +18,9 @@ namespace krv9::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+inline Bytes ToBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 class ScriptedPort : public SerialPort {
 public:
@@ -30,12 +32,12 @@ public:
     // returns what the device sends back.
     using Responder = std::function<std::vector<Arrival>(const Bytes& written, int writeIndex)>;
 
-    Responder responder; // nullptr: a silent device
+    Responder responder;     // nullptr: a silent device
     bool failOpen = false;   // the port cannot be opened (missing, or held elsewhere)
     bool failOnRead = false; // the port reports an I/O error when polled
 
-    std::vector<Bytes> writes;           // every Output, in order
-    std::vector<std::string> settingsLog; // every Settings write
+    std::vector<Bytes> writes;             // every Output, in order
+    std::vector<std::string> settingsLog;  // every Settings write
     std::vector<std::int16_t> openedPorts; // CommPort at every opening
     int opens = 0;
     int closes = 0;
@@ -83,12 +85,12 @@ public:
 
     // Bytes that arrive `delayMs` after now, whatever was written (late bytes, noise).
     void Deliver(Bytes bytes, int delayMs) {
-        QTimer::singleShot(delayMs, [line = line_, expected = line_->generation,
-                                     bytes = std::move(bytes)] {
-            // Bytes for a port that was closed meanwhile are lost, as on a real line.
-            if (line->open && line->generation == expected)
-                line->buffer.insert(line->buffer.end(), bytes.begin(), bytes.end());
-        });
+        QTimer::singleShot(
+            delayMs, [line = line_, expected = line_->generation, bytes = std::move(bytes)] {
+                // Bytes for a port that was closed meanwhile are lost, as on a real line.
+                if (line->open && line->generation == expected)
+                    line->buffer.insert(line->buffer.end(), bytes.begin(), bytes.end());
+            });
     }
 
     std::size_t Waiting() const { return line_->buffer.size(); }

@@ -1,6 +1,6 @@
 // Link entry, model check and the flash-link operations against a scripted KR-V9.
-#include "ScriptedLink.h"
 #include "ScriptedKrv9.h"
+#include "ScriptedLink.h"
 #include "ScriptedPort.h"
 
 #include "device/FlashLink.h"
@@ -69,7 +69,8 @@ TEST_F(FlashLinkTest, ConnectInServiceLinksAwaitsEchoAndTwentyBytes) {
     // "OK" with its echo but fewer than 25 bytes in all: the count decides, not the reply.
     port.responder = [](const Bytes& w, int) {
         Bytes out = w;
-        for (char c : std::string("OK\r\n")) out.push_back(static_cast<std::uint8_t>(c));
+        for (char c : std::string("OK\r\n"))
+            out.push_back(static_cast<std::uint8_t>(c));
         return std::vector<test::ScriptedPort::Arrival>{{out, 1}};
     };
     EXPECT_EQ(flash.ConnectDevice(kLinkMode0), 8);
@@ -86,8 +87,9 @@ TEST_F(FlashLinkTest, UnknownLinkModeSendsNothingUsefulAndFails) {
 
 TEST_F(FlashLinkTest, ModelCheckReadsTheFramedReply) {
     const ReplyCase cases[] = {
-        {"right model", "OK", 0}, {"region error", "RE", 13}, {"NG", "NG", 8},
-        {"a code the check does not pass", "01", 8}, {"silent", "", 8},
+        {"right model", "OK", 0}, {"region error", "RE", 13},
+        {"NG", "NG", 8},          {"a code the check does not pass", "01", 8},
+        {"silent", "", 8},
     };
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +175,8 @@ TEST_F(FlashLinkTest, TriesPerOperation) {
         EXPECT_EQ(c.run(), 1);
         ASSERT_EQ(device.longFrames.size(), static_cast<std::size_t>(c.tries));
         // Every try sends the same bytes again.
-        for (const Bytes& f : device.longFrames) EXPECT_EQ(f, device.longFrames[0]);
+        for (const Bytes& f : device.longFrames)
+            EXPECT_EQ(f, device.longFrames[0]);
         EXPECT_FALSE(port.PortOpen());
     }
 }
@@ -187,9 +190,9 @@ TEST_F(FlashLinkTest, OkIsAcceptedButReportedAsOk) {
 }
 
 TEST_F(FlashLinkTest, WriteSendsWholeBlocksThatHoldData) {
-    LoadLine(0xC000 + 5);  // one line of the first block
-    LoadLine(0xFEFF);      // the last line of the normal range
-    LoadLine(0xFF00);      // top 4 KB: only in hidden mode
+    LoadLine(0xC000 + 5); // one line of the first block
+    LoadLine(0xFEFF);     // the last line of the normal range
+    LoadLine(0xFF00);     // top 4 KB: only in hidden mode
     EXPECT_EQ(flash.WriteFlashBlocks(), 0);
     const auto frames = device.Frames("PG");
     ASSERT_EQ(frames.size(), 2u);
@@ -200,7 +203,8 @@ TEST_F(FlashLinkTest, WriteSendsWholeBlocksThatHoldData) {
         for (int c = 0; c < 16; ++c)
             ASSERT_EQ(frames[0][7 + 16 * k + c], image.intImageData[0xC000 + k][c]);
     EXPECT_EQ(frames[0][7 + 16 * 5], 0x12);
-    for (const Bytes& f : frames) EXPECT_EQ(f.back(), Checksum(f));
+    for (const Bytes& f : frames)
+        EXPECT_EQ(f.back(), Checksum(f));
     // Every block is shown, with or without data; the last one is FEC00 / 65216.
     EXPECT_EQ(panel.statusHistory.size(), 252u);
     EXPECT_EQ(panel.statusHistory.front(), "C0000");
@@ -245,7 +249,8 @@ TEST_F(FlashLinkTest, AFailedBlockStopsTheWrite) {
     EXPECT_EQ(flash.WriteFlashBlocks(), 1);
     const auto frames = device.Frames("PG");
     ASSERT_EQ(frames.size(), 11u);
-    for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i][5], 0x04);
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i][5], 0x04);
     EXPECT_EQ(panel.statusText, "C0400"); // not set again for the retries
 }
 

@@ -94,7 +94,8 @@ TEST_F(LinkTest, EachStageCollectsOnlyItsWholeAmountAtOnce) {
         // Bytes that came too late for a stage stay waiting for the next exchange.
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 20) QCoreApplication::processEvents();
+        while (settle.elapsed() < 20)
+            QCoreApplication::processEvents();
         EXPECT_EQ(port.Waiting(), c.leftWaiting);
     }
 }
@@ -106,7 +107,8 @@ TEST_F(LinkTest, LateBytesAreCollectedByTheNextWait) {
     port.Deliver(Bytes{'P', 'G', '\r', '\n'}, 0);
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 10) QCoreApplication::processEvents();
+    while (settle.elapsed() < 10)
+        QCoreApplication::processEvents();
     // They lead the next first stage: 516 collected at once, then 524.
     EXPECT_EQ(TimedTransfer(kLinkMode2), 1040);
     EXPECT_EQ(Bytes(link.bytReceived.begin(), link.bytReceived.begin() + 4),
@@ -137,7 +139,8 @@ TEST_F(LinkTest, ShortFrameAnswerOneByteShortIsNotCollected) {
 }
 
 TEST_F(LinkTest, SettingsRuleConsultsOnlyTheButtonsOfTheMode) {
-    port.responder = test::EchoThen([](const Bytes& w, int) { return Bytes(w.size() > 100 ? 4 : 20, 0); });
+    port.responder =
+        test::EchoThen([](const Bytes& w, int) { return Bytes(w.size() > 100 ? 4 : 20, 0); });
     panel.baudButton = 2;
     link.TransferFrame(kLinkMode0);
     link.TransferFrame(kLinkMode1);
@@ -186,7 +189,11 @@ TEST_F(LinkTest, OperationsCloseThePortOnEveryPath) {
     // A port that cannot be opened: error result, nothing sent.
     port.failOpen = true;
     bool ran = false;
-    EXPECT_EQ(link.RunOperation(kInlineError, [&] { ran = true; return std::int16_t{0}; }),
+    EXPECT_EQ(link.RunOperation(kInlineError,
+                                [&] {
+                                    ran = true;
+                                    return std::int16_t{0};
+                                }),
               kInlineError);
     EXPECT_FALSE(ran);
     // The number of the checked menu item is given to the port at every opening.

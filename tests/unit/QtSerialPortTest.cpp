@@ -84,7 +84,8 @@ TEST(QtSerialPort, CloseRightAfterAWriteLosesNothing) {
     frame[1] = 0xFE;
     frame[2] = 'E';
     frame[3] = 'D';
-    frame.back() = static_cast<std::uint8_t>(std::accumulate(frame.begin() + 2, frame.end() - 1, 0));
+    frame.back() =
+        static_cast<std::uint8_t>(std::accumulate(frame.begin() + 2, frame.end() - 1, 0));
     QtSerialPort port;
     port.SetSettings("57600,n,8,1");
     port.SetCommPort(1);

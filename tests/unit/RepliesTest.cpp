@@ -1,6 +1,6 @@
 // The two reply decoders: exact position, exact bytes, out-of-range failure.
-#include "device/LinkError.h"
 #include "device/Replies.h"
+#include "device/LinkError.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,18 @@ struct DecodeCase {
 
 TEST(GetReplyCode, DecodesEachPlainReply) {
     const DecodeCase cases[] = {
-        {"OK", "OK\r\n", 0},          {"NG", "NG\r\n", 1},
-        {"ED", "ED\r\n", 2},          {"CT", "CT\r\n", 3},
-        {"BE", "BE\r\n", 4},          {"PG", "PG\r\n", 5},
-        {"RA", "RA\r\n", 6},          {"EE", "EE\r\n", 7},
-        {"lower case", "ok\r\n", 8},  {"CR then not LF", "CT\rX", 8},
-        {"one byte late", " ED\r\n", 8}, {"framed reply", "\r\nOK\r\n", 8},
+        {"OK", "OK\r\n", 0},
+        {"NG", "NG\r\n", 1},
+        {"ED", "ED\r\n", 2},
+        {"CT", "CT\r\n", 3},
+        {"BE", "BE\r\n", 4},
+        {"PG", "PG\r\n", 5},
+        {"RA", "RA\r\n", 6},
+        {"EE", "EE\r\n", 7},
+        {"lower case", "ok\r\n", 8},
+        {"CR then not LF", "CT\rX", 8},
+        {"one byte late", " ED\r\n", 8},
+        {"framed reply", "\r\nOK\r\n", 8},
         {"unknown pair", "ZZ\r\n", 8},
     };
     for (const DecodeCase& c : cases) {
@@ -43,11 +49,16 @@ TEST(GetReplyCode, DecodesEachPlainReply) {
 
 TEST(GetFramedReplyCode, DecodesEachFramedReply) {
     const DecodeCase cases[] = {
-        {"OK", "\r\nOK\r\n", 0},       {"NG", "\r\nNG\r\n", 1},
-        {"RE", "\r\nRE\r\n", 13},      {"00", "\r\n00\r\n", 9},
-        {"01", "\r\n01\r\n", 10},      {"02", "\r\n02\r\n", 11},
-        {"03", "\r\n03\r\n", 12},      {"04", "\r\n04\r\n", 8},
-        {"LF CR first", "\n\rOK\r\n", 8}, {"CR CR last", "\r\nOK\r\r", 8},
+        {"OK", "\r\nOK\r\n", 0},
+        {"NG", "\r\nNG\r\n", 1},
+        {"RE", "\r\nRE\r\n", 13},
+        {"00", "\r\n00\r\n", 9},
+        {"01", "\r\n01\r\n", 10},
+        {"02", "\r\n02\r\n", 11},
+        {"03", "\r\n03\r\n", 12},
+        {"04", "\r\n04\r\n", 8},
+        {"LF CR first", "\n\rOK\r\n", 8},
+        {"CR CR last", "\r\nOK\r\r", 8},
         {"plain reply plus two", "OK\r\nxx", 8},
     };
     for (const DecodeCase& c : cases) {

@@ -60,7 +60,8 @@ protected:
         std::vector<std::int32_t> blocks;
         for (std::int32_t line = kFirstLine; line <= lastLine; line += 64) {
             bool any = false;
-            for (std::int32_t l = line; l < line + 64; ++l) any = any || window->image.blnLinePresent[l];
+            for (std::int32_t l = line; l < line + 64; ++l)
+                any = any || window->image.blnLinePresent[l];
             if (any) blocks.push_back(line * 16);
         }
         return blocks;
@@ -71,7 +72,8 @@ protected:
         ASSERT_EQ(flash.size(), 0x40000u);
         for (std::int32_t block : blocks)
             for (std::int32_t a = block; a < block + 1024; ++a)
-                ASSERT_EQ(flash[static_cast<std::size_t>(a - kFirstAddress)], window->image.ByteAt(a))
+                ASSERT_EQ(flash[static_cast<std::size_t>(a - kFirstAddress)],
+                          window->image.ByteAt(a))
                     << "at " << std::hex << a;
     }
 
@@ -95,7 +97,8 @@ TEST_F(SimulatorRoadTest, StartWritesTheFirmwareByteForByte) {
     ASSERT_EQ(lines.size(), 2 + 1 + 250 + 1);
     EXPECT_EQ(lines[0], "CMD 57600 QX~KR-V9E OK");
     EXPECT_EQ(lines[1], "CMD 57600 QX~FLASH CT");
-    EXPECT_EQ(lines[2], "LONG 57600 BE 0FEFFE,0FDFFE,0FBFFE,0F9FFE,0F7FFE,0EFFFE,0DFFFE,0CFFFE AE ok BE");
+    EXPECT_EQ(lines[2],
+              "LONG 57600 BE 0FEFFE,0FDFFE,0FBFFE,0F9FFE,0F7FFE,0EFFFE,0DFFFE,0CFFFE AE ok BE");
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const QStringList f = lines[3 + static_cast<int>(i)].split(' ');
         ASSERT_EQ(f.size(), 7);
@@ -132,10 +135,12 @@ TEST_F(SimulatorRoadTest, DeviceFaultsEndInTheirBox) {
         {"OK instead of CT", {"--reply", "FLASH=OK"}, "Connect failed.", 0},
         {"OK instead of BE", {"--reply", "BE=OK"}, "Erase failed.", 0},
         {"OK instead of ED", {"--reply", "ED=OK"}, "Disconnect failed.", 250},
-        {"NG to every try of one block", {"--reply", "PG=NG@2", "--reply", "PG=NG@3", "--reply",
-          "PG=NG@4", "--reply", "PG=NG@5", "--reply", "PG=NG@6", "--reply", "PG=NG@7", "--reply",
-          "PG=NG@8", "--reply", "PG=NG@9", "--reply", "PG=NG@10", "--reply", "PG=NG@11"},
-         "Write failed.", 11},
+        {"NG to every try of one block",
+         {"--reply", "PG=NG@2", "--reply", "PG=NG@3",  "--reply", "PG=NG@4", "--reply",
+          "PG=NG@5", "--reply", "PG=NG@6", "--reply",  "PG=NG@7", "--reply", "PG=NG@8",
+          "--reply", "PG=NG@9", "--reply", "PG=NG@10", "--reply", "PG=NG@11"},
+         "Write failed.",
+         11},
         {"bad checksum seen once", {"--reply", "PG=NG@1"}, "Completed.", 251},
         // The stale bytes of the short try are collected by the next waits, so how many
         // tries it takes to get back in step depends on timing.

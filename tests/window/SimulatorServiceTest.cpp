@@ -75,19 +75,29 @@ TEST_F(SimulatorServiceTest, RefusedRepliesEndInTheFailureBox) {
     struct Case {
         const char* name;
         QStringList faults;
-        std::vector<QPushButton* FrmMain::*> buttons;
+        std::vector<QPushButton * FrmMain::*> buttons;
         QStringList boxes;
     };
     const Case cases[] = {
-        {"flash-link entry answered OK", {"--reply", "FLASH=OK"}, {&FrmMain::Command11},
+        {"flash-link entry answered OK",
+         {"--reply", "FLASH=OK"},
+         {&FrmMain::Command11},
          {"Connect failed."}},
-        {"service-link entry answered CT", {"--reply", "E=CT"}, {&FrmMain::Command1},
+        {"service-link entry answered CT",
+         {"--reply", "E=CT"},
+         {&FrmMain::Command1},
          {"Connect failed."}},
-        {"erase answered OK", {"--reply", "BE=OK"}, {&FrmMain::Command11, &FrmMain::Command8},
+        {"erase answered OK",
+         {"--reply", "BE=OK"},
+         {&FrmMain::Command11, &FrmMain::Command8},
          {"Connected.", "Erase failed."}},
-        {"end answered OK", {"--reply", "ED=OK"}, {&FrmMain::Command11, &FrmMain::Command10},
+        {"end answered OK",
+         {"--reply", "ED=OK"},
+         {&FrmMain::Command11, &FrmMain::Command10},
          {"Connected.", "Disconnect failed."}},
-        {"ERASE word answered NG", {"--reply", "ERASE=NG"}, {&FrmMain::Command1, &FrmMain::cmbErase},
+        {"ERASE word answered NG",
+         {"--reply", "ERASE=NG"},
+         {&FrmMain::Command1, &FrmMain::cmbErase},
          {"Connected.", "Erase failed."}},
         {"silent device", {"--silent"}, {&FrmMain::Command4}, {"Connect failed."}},
     };
@@ -95,7 +105,8 @@ TEST_F(SimulatorServiceTest, RefusedRepliesEndInTheFailureBox) {
         SCOPED_TRACE(c.name);
         Start(c.faults);
         std::vector<QPushButton*> buttons;
-        for (auto member : c.buttons) buttons.push_back(window.get()->*member);
+        for (auto member : c.buttons)
+            buttons.push_back(window.get()->*member);
         EXPECT_EQ(Press(buttons), c.boxes);
         for (const test::Box& box : log->boxes) {
             const bool success = !box.text.contains("failed");

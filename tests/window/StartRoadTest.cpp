@@ -120,7 +120,8 @@ TEST_F(StartRoadTest, HiddenModeWordWidensEraseAndWrite) {
     EXPECT_EQ(Bytes(erase[0].begin() + 36, erase[0].begin() + 40), (Bytes{0, 0x0F, 0xFF, 0xFE}));
     const auto blocks = device.Frames("PG");
     ASSERT_EQ(blocks.size(), 253u);
-    EXPECT_EQ(Bytes(blocks.back().begin() + 4, blocks.back().begin() + 7), (Bytes{0x0F, 0xFC, 0x00}));
+    EXPECT_EQ(Bytes(blocks.back().begin() + 4, blocks.back().begin() + 7),
+              (Bytes{0x0F, 0xFC, 0x00}));
 }
 
 TEST_F(StartRoadTest, PortChosenMidRunAppliesFromTheNextOpening) {

@@ -17,7 +17,7 @@ public:
 
     // What the caller's poll() has to wait for before Pump can send more.
     struct Wait {
-        bool writable = false; // the line would not take more: wait for POLLOUT
+        bool writable = false;       // the line would not take more: wait for POLLOUT
         std::int64_t timeoutUs = -1; // the next byte is due in this time (us); -1: nothing waits
     };
 

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
         << "namespace krv9::firmware_data {\n\n"
         << "const std::size_t kLineCount = " << lines.size() << ";\n\n"
         << "const char* const kLines[] = {\n";
-    for (const std::string& l : lines) out << "    \"" << l << "\",\n";
+    for (const std::string& l : lines)
+        out << "    \"" << l << "\",\n";
     out << "};\n\n} // namespace krv9::firmware_data\n";
     out.close();
     if (!out) return Fail(argv[2], 0, "cannot write the generated source");
