@@ -42,6 +42,16 @@ protected:
         for (std::size_t i = 0; i < link.bytLongFrame.size(); ++i)
             link.bytLongFrame[i] = static_cast<std::uint8_t>(i * 7 + 3);
     }
+
+    // Building the data frame of `line` fails with Error and leaves both buffers as they were.
+    template <typename Error> void ExpectDataFrameRefused(std::int16_t mode, std::int32_t line) {
+        FillBuffersWithMarkers();
+        const auto shortBefore = link.bytShortFrame;
+        const auto longBefore = link.bytLongFrame;
+        EXPECT_THROW(frames.BuildDataFrame(mode, line), Error);
+        EXPECT_EQ(link.bytShortFrame, shortBefore);
+        EXPECT_EQ(link.bytLongFrame, longBefore);
+    }
 };
 
 TEST_F(ShortFramesTest, FirstCommandFramesAfterStartHaveZeroTails) {
@@ -162,12 +172,7 @@ TEST_F(ShortFramesTest, ShortDataFrameRefusesEveryImageLine) {
     for (std::int16_t mode : {std::int16_t{0}, std::int16_t{1}, std::int16_t{3}}) {
         for (std::int32_t line : {0xC000, 0xD123, 0xFEFF, 0xFFFF}) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << ", line " << std::hex << line);
-            FillBuffersWithMarkers();
-            const auto shortBefore = link.bytShortFrame;
-            const auto longBefore = link.bytLongFrame;
-            EXPECT_THROW(frames.BuildDataFrame(mode, line), FrameAddressError);
-            EXPECT_EQ(link.bytShortFrame, shortBefore);
-            EXPECT_EQ(link.bytLongFrame, longBefore);
+            ExpectDataFrameRefused<FrameAddressError>(mode, line);
         }
     }
     try {
@@ -181,12 +186,7 @@ TEST_F(ShortFramesTest, DataFrameOfALineOutsideTheImageWritesNothing) {
     for (std::int16_t mode : {std::int16_t{0}, std::int16_t{2}}) {
         for (std::int32_t line : {0x0FFF, 0xBFFF, 0x10000, -1}) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << ", line " << line);
-            FillBuffersWithMarkers();
-            const auto shortBefore = link.bytShortFrame;
-            const auto longBefore = link.bytLongFrame;
-            EXPECT_THROW(frames.BuildDataFrame(mode, line), ImageRangeError);
-            EXPECT_EQ(link.bytShortFrame, shortBefore);
-            EXPECT_EQ(link.bytLongFrame, longBefore);
+            ExpectDataFrameRefused<ImageRangeError>(mode, line);
         }
     }
 }
