@@ -8,7 +8,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
     libgtest-dev
-    xvfb xauth fonts-ipafont-gothic
+    xvfb xauth xdotool fonts-ipafont-gothic
     clang libclang-rt-14-dev
 )
 
