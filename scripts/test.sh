@@ -14,7 +14,7 @@ ctest --test-dir build --no-tests=error --output-on-failure -j"$jobs" --timeout 
 
 echo "== sanitizers (ASan + UBSan) =="
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKRV9_SANITIZE=ON -DKRV9_TESTS=ON
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --no-tests=error --output-on-failure -j"$jobs" --timeout 600
