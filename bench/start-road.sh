@@ -9,15 +9,11 @@ bash scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRV9_TESTS
 
 factors=("$@")
 [ ${#factors[@]} -eq 0 ] && factors=(1 10)
+source scripts/sim-lib.sh
+krv9_session bench
 for factor in "${factors[@]}"; do
-    workdir=$(mktemp -d /tmp/krv9-bench.XXXXXX)
-    build-bench/tools/krv9-sim/krv9-sim --link "$workdir/com1" --pace --pace-factor "$factor" \
-        >/dev/null &
-    sim=$!
-    for _ in $(seq 50); do [ -e "$workdir/com1" ] && break; sleep 0.1; done
+    krv9_start_sim build-bench/tools/krv9-sim/krv9-sim --pace --pace-factor "$factor"
     echo "== simulator pacing at ${factor}x the line rate =="
-    KRV9_COM1="$workdir/com1" QT_QPA_PLATFORM=offscreen build-bench/bench/krv9-bench "$factor" || true
-    kill "$sim" 2>/dev/null || true
-    wait "$sim" 2>/dev/null || true
-    rm -rf "$workdir"
+    QT_QPA_PLATFORM=offscreen build-bench/bench/krv9-bench "$factor" || true
+    krv9_stop_sim
 done

@@ -8,28 +8,14 @@ bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target krv9-writer krv9-sim
 
-workdir=$(mktemp -d /tmp/krv9-demo.XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$workdir"
-}
-trap cleanup EXIT
-
-build/tools/krv9-sim/krv9-sim --link "$workdir/com1" --flash-out "$workdir/flash.bin" \
-    --log "$workdir/device.log" --pace >/dev/null &
-pids+=($!)
-for _ in $(seq 50); do [ -e "$workdir/com1" ] && break; sleep 0.1; done
-export KRV9_COM1="$workdir/com1"
-echo "Simulated KR-V9 on COM1 ($(readlink "$workdir/com1")); its log: $workdir/device.log"
+source scripts/sim-lib.sh
+krv9_session demo
+krv9_start_sim build/tools/krv9-sim/krv9-sim --flash-out "$KRV9_WORK/flash.bin" \
+    --log "$KRV9_WORK/device.log" --pace
+echo "Simulated KR-V9 on COM1 ($(readlink "$KRV9_COM1")); its log: $KRV9_WORK/device.log"
 
 if [ -z "${DISPLAY:-}" ]; then
-    display=:$((90 + RANDOM % 100))
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    export DISPLAY=$display
-    sleep 1
+    krv9_start_xvfb
     echo "No display found: the window runs on Xvfb $DISPLAY"
 fi
 

@@ -7,35 +7,21 @@
 set -euo pipefail
 writer=$1
 sim=$2
-work=$(mktemp -d /tmp/krv9-e2e.XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/sim-lib.sh"
+krv9_session e2e
+log=$KRV9_WORK/device.log
 fail() {
     echo "FAIL: $*" >&2
-    [ -f "$work/device.log" ] && tail -5 "$work/device.log" >&2
+    [ -f "$log" ] && tail -5 "$log" >&2
     exit 1
 }
 
-# A display of our own; -displayfd tells which number it took.
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 10 number <&3 || fail "Xvfb did not start"
-export DISPLAY=:$number
+krv9_start_xvfb || fail "Xvfb did not start"
+krv9_start_sim "$sim" --log "$log" || fail "krv9-sim did not start"
 
-"$sim" --link "$work/com1" --log "$work/device.log" >/dev/null &
-pids+=($!)
-for _ in $(seq 50); do [ -e "$work/com1" ] && break; sleep 0.1; done
-[ -e "$work/com1" ] || fail "krv9-sim did not start"
-
-KRV9_COM1="$work/com1" QT_QPA_PLATFORM=xcb "$writer" >"$work/writer.out" 2>&1 &
+QT_QPA_PLATFORM=xcb "$writer" >"$KRV9_WORK/writer.out" 2>&1 &
 writer_pid=$!
-pids+=("$writer_pid")
+KRV9_PIDS+=("$writer_pid")
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^KR-V9$' | head -n 1) || fail "no KR-V9 window"
 # Start has the keyboard focus when the window opens: space presses it.
@@ -51,7 +37,6 @@ for _ in $(seq 50); do xdotool search --onlyvisible --name '^OK$' >/dev/null 2>&
 xdotool search --onlyvisible --name '^OK$' >/dev/null 2>&1 && fail "the result box did not close"
 kill -0 "$writer_pid" 2>/dev/null || fail "the writer is gone"
 
-log=$work/device.log
 [ "$(sed -n 1p "$log")" = "CMD 57600 QX~KR-V9E OK" ] || fail "model check"
 [ "$(sed -n 2p "$log")" = "CMD 57600 QX~FLASH CT" ] || fail "flash link"
 grep -q '^LONG 57600 BE .* AE ok BE$' "$log" || fail "erase"

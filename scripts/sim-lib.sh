@@ -1,0 +1,49 @@
+# Shell helpers shared by the demo, the end-to-end test and the benchmark: a scratch
+# folder and background processes that go away on exit, the simulated KR-V9 on COM1,
+# and a private Xvfb display. Source it; it defines functions only.
+
+# Starts a session: KRV9_WORK is a fresh folder; everything started through the
+# helpers below is stopped, and the folder removed, when the shell exits.
+krv9_session() {
+    KRV9_WORK=$(mktemp -d "/tmp/krv9-$1.XXXXXX")
+    KRV9_PIDS=()
+    trap krv9_cleanup EXIT
+}
+
+krv9_cleanup() {
+    for pid in "${KRV9_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$KRV9_WORK"
+}
+
+# krv9_start_sim <krv9-sim> [options...]: the simulated device on a pseudo-terminal,
+# mapped to COM1 through KRV9_COM1; its pid in KRV9_SIM_PID. Fails if it does not come up.
+krv9_start_sim() {
+    local sim=$1
+    shift
+    local link=$KRV9_WORK/com1
+    rm -f "$link"
+    "$sim" --link "$link" "$@" >/dev/null &
+    KRV9_SIM_PID=$!
+    KRV9_PIDS+=("$KRV9_SIM_PID")
+    for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+    [ -e "$link" ] || return 1
+    export KRV9_COM1=$link
+}
+
+# krv9_stop_sim: ends the device started last.
+krv9_stop_sim() {
+    kill "$KRV9_SIM_PID" 2>/dev/null || true
+    wait "$KRV9_SIM_PID" 2>/dev/null || true
+}
+
+# krv9_start_xvfb: a display of our own (Xvfb picks a free number); exports DISPLAY.
+krv9_start_xvfb() {
+    local number
+    exec 3<> <(:)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    KRV9_PIDS+=($!)
+    read -r -t 10 number <&3 || return 1
+    exec 3<&-
+    export DISPLAY=:$number
+}
