@@ -133,6 +133,31 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Hands every line of the open file to the chosen parser until the first refused one.
+// Throws for a record outside the image, a line too long and a read error.
+LoadOutcome ParseLines(MemoryImage& image, std::FILE* file, bool intelHex) {
+    const std::size_t keep = intelHex ? kMaxHexLineLength + 1 : kMotCharsKept;
+    LineReader reader(file);
+    HexSegment segment;
+    std::string line;
+    std::size_t length = 0;
+    std::int32_t lineCount = 0;
+    while (reader.Next(line, keep, length)) {
+        if (intelHex) {
+            if (length > kMaxHexLineLength) throw HexLineTooLong();
+            ParseHexLine(image, line, segment);
+        } else {
+            image.ParseMotLine(line);
+        }
+        if (lineCount == std::numeric_limits<std::int32_t>::max())
+            throw std::overflow_error("too many lines");
+        ++lineCount;
+        if (image.intParseError != ParseCode::Accepted)
+            return {LoadOutcome::Kind::BadLine, image.intParseError, lineCount};
+    }
+    return {LoadOutcome::Kind::Loaded, 0, 0};
+}
+
 } // namespace
 
 void ParseHexLine(MemoryImage& image, std::string_view strRecordLine, HexSegment& segment) {
@@ -181,35 +206,6 @@ std::string LoadOutcome::Text() const {
     }
     return "File Open Error";
 }
-
-namespace {
-
-// Hands every line of the open file to the chosen parser until the first refused one.
-// Throws for a record outside the image, a line too long and a read error.
-LoadOutcome ParseLines(MemoryImage& image, std::FILE* file, bool intelHex) {
-    const std::size_t keep = intelHex ? kMaxHexLineLength + 1 : kMotCharsKept;
-    LineReader reader(file);
-    HexSegment segment;
-    std::string line;
-    std::size_t length = 0;
-    std::int32_t lineCount = 0;
-    while (reader.Next(line, keep, length)) {
-        if (intelHex) {
-            if (length > kMaxHexLineLength) throw HexLineTooLong();
-            ParseHexLine(image, line, segment);
-        } else {
-            image.ParseMotLine(line);
-        }
-        if (lineCount == std::numeric_limits<std::int32_t>::max())
-            throw std::overflow_error("too many lines");
-        ++lineCount;
-        if (image.intParseError != ParseCode::Accepted)
-            return {LoadOutcome::Kind::BadLine, image.intParseError, lineCount};
-    }
-    return {LoadOutcome::Kind::Loaded, 0, 0};
-}
-
-} // namespace
 
 LoadOutcome LoadFile(MemoryImage& image, const std::string& strPath) {
     const LoadOutcome openError{LoadOutcome::Kind::FileOpenError, 0, 0};

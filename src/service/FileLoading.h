@@ -24,8 +24,8 @@ inline constexpr std::size_t kMaxHexLineLength = 32767;
 // extended segment address record (type 02). Segment 0, which a file starts with, places
 // a data record at byte address 0xC0000 + its load address, as the files written for
 // this image have always been read; any other segment places it at S x 16 + load address.
-// Empty after a type 02 record that did not hold the two bytes of a segment: the data
-// records after it have no known place (see ParseHexLine).
+// Empty after a type 02 record that did not hold the two bytes of a segment, or whose
+// checksum failed: the data records after it have no known place (see ParseHexLine).
 struct HexSegment {
     std::optional<std::uint16_t> value = 0;
 };
