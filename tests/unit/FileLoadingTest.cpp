@@ -181,22 +181,27 @@ TEST_F(LoadFileTest, ReportsTheFirstBadLineWithItsNumber) {
         const char* name;
         const char* file;
         std::string contents;
-        std::int16_t code;
+        ParseCode::Value code;
         std::int32_t line;
     };
+    using enum ParseCode::Value;
     const Case cases[] = {
-        {"blank line, Intel HEX", "a.hex", ok + "\r\n\r\n" + ok + "\r\n", 9, 2},
-        {"blank line, S-record", "a.mot", s2 + "\r\n" + s2 + "\r\n\r\n", 9, 3},
-        {"blank line between lone CRs", "a.hex", ok + "\r\r" + ok, 9, 2},
-        {"LF then CR ends two lines", "a.hex", ok + "\n\r" + ok, 9, 2},
-        {"end of file record lower case", "a.hex", ok + "\n:00000001ff\n", 1, 2},
-        {"17 data bytes", "a.hex", ok + "\n" + HexRecord(0x0000, std::vector<int>(17, 1)), 2, 2},
-        {"type 04", "a.hex", ok + "\n" + HexRecord(2, 0, 4, {0, 1}) + "\n", 10, 2},
-        {"type 05", "a.hex", ok + "\r" + HexRecord(4, 0, 5, {0, 0, 1, 0}), 10, 2},
-        {"bad checksum", "a.hex", ok + "\n" + ok + "\n" + HexRecord(1, 0x0200, 0, {5}, 3), 8, 3},
-        {"record past its line", "a.hex", ok + "\n" + HexRecord(0x020F, {1, 2}), 7, 2},
-        {"lines after the end of file record", "a.hex", ok + "\n:00000001FF\nS2\n", 9, 3},
+        {"blank line, Intel HEX", "a.hex", ok + "\r\n\r\n" + ok + "\r\n", NoRecordMark, 2},
+        {"blank line, S-record", "a.mot", s2 + "\r\n" + s2 + "\r\n\r\n", NoRecordMark, 3},
+        {"blank line between lone CRs", "a.hex", ok + "\r\r" + ok, NoRecordMark, 2},
+        {"LF then CR ends two lines", "a.hex", ok + "\n\r" + ok, NoRecordMark, 2},
+        {"end of file record lower case", "a.hex", ok + "\n:00000001ff\n", ShortLine, 2},
+        {"17 data bytes", "a.hex", ok + "\n" + HexRecord(0x0000, std::vector<int>(17, 1)),
+         CountAbove16, 2},
+        {"type 04", "a.hex", ok + "\n" + HexRecord(2, 0, 4, {0, 1}) + "\n", UnknownType, 2},
+        {"type 05", "a.hex", ok + "\r" + HexRecord(4, 0, 5, {0, 0, 1, 0}), UnknownType, 2},
+        {"bad checksum", "a.hex", ok + "\n" + ok + "\n" + HexRecord(1, 0x0200, 0, {5}, 3),
+         BadChecksum, 3},
+        {"record past its line", "a.hex", ok + "\n" + HexRecord(0x020F, {1, 2}), PastLineEnd, 2},
+        {"lines after the end of file record", "a.hex", ok + "\n:00000001FF\nS2\n", NoRecordMark,
+         3},
     };
+    const MemoryImage before = image;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const LoadOutcome outcome = LoadFile(image, Write(c.file, c.contents));
@@ -205,8 +210,7 @@ TEST_F(LoadFileTest, ReportsTheFirstBadLineWithItsNumber) {
         EXPECT_EQ(outcome.lineNumber, c.line);
         EXPECT_EQ(outcome.Result(), 0);
         EXPECT_EQ(image.intParseError, c.code) << "the failing line's code stays";
-        EXPECT_EQ(image.intImageData[0xC010][0], 0xFF) << "the first line is not kept";
-        EXPECT_TRUE(KeptEarlierContents()) << "the image is as it was";
+        EXPECT_TRUE(SameCellsAndFlags(image, before)) << "not even the first line is kept";
     }
 }
 
@@ -233,7 +237,7 @@ TEST_F(LoadFileTest, FailedLoadLeavesTheEarlierImage) {
         const char* file;
         std::string contents;
         std::string box;
-        std::int16_t code; // left in intParseError
+        ParseCode::Value code; // left in intParseError
     };
     const Case cases[] = {
         {"bad line after good ones", "bad.hex", good + HexRecord(1, 0x0300, 0, {5}, 1) + "\n",
