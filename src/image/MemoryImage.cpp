@@ -37,9 +37,9 @@ constexpr MotLayout kMotLayouts[] = {
 } // namespace
 
 void MemoryImage::ParseMotLine(std::string strRecordLine) {
-    intParseError = 0;
+    intParseError = ParseCode::Accepted;
     if (strRecordLine.empty() || strRecordLine[0] != 'S') {
-        intParseError = 9;
+        intParseError = ParseCode::NoRecordMark;
         return;
     }
     const char typeChar = strRecordLine.size() > 1 ? strRecordLine[1] : '\0';

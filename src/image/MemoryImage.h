@@ -35,6 +35,7 @@ public:
     T& operator[](std::int64_t line) { return items_[Slot(line)]; }
     const T& operator[](std::int64_t line) const { return items_[Slot(line)]; }
     static bool Contains(std::int64_t line) { return line >= kFirstLine && line <= kLastLine; }
+    bool operator==(const LineTable&) const = default;
 
 private:
     static std::size_t Slot(std::int64_t line) {
@@ -42,6 +43,24 @@ private:
         return static_cast<std::size_t>(line - kFirstLine);
     }
     std::vector<T> items_;
+};
+
+// The line parsers' result codes, the numbers that intParseError holds and the error box
+// shows. A plain enum with a 16-bit base, so a code is the number it stands for; 6 has
+// never been given out.
+struct ParseCode {
+    enum Value : std::int16_t {
+        Accepted = 0,       // stored, or a record that carries nothing to store
+        ShortLine = 1,      // Intel HEX: under 13 characters and not the end-of-file record
+        CountAbove16 = 2,   // Intel HEX: more than one image line of data
+        LengthMismatch = 3, // Intel HEX: the length is not 2 x count + 11
+        BadTypeDigit = 4,   // Intel HEX: the type's first digit is not 0
+        OutsideImage = 5,   // Intel HEX: the data record's line lies outside 0xC000..0xFFFF
+        PastLineEnd = 7,    // Intel HEX: the data record would run into the next line
+        BadChecksum = 8,    // Intel HEX: the data record's bytes do not sum to 0
+        NoRecordMark = 9,   // the line does not begin with ':' (Intel HEX) or 'S' (S-record)
+        UnknownType = 10,   // Intel HEX: record type 4 to 9
+    };
 };
 
 class MemoryImage {
@@ -52,13 +71,13 @@ public:
 
     LineTable<Line> intImageData;   // intImageData[line][column], 0..255
     LineTable<char> blnLinePresent; // true once a byte below 0xFF was stored in the line
-    std::int16_t intParseError = 0; // code of the last line parsed, 0 = accepted
+    std::int16_t intParseError = ParseCode::Accepted; // ParseCode of the last line parsed
 
     // Every cell back to the erased value 0xFF, every line flag cleared.
     void ClearMemoryImage();
 
-    // Parses one S1/S2/S3 line into the image. Sets intParseError to 9 for a line
-    // that does not begin with "S"; throws ImageRangeError at the first data byte
+    // Parses one S1/S2/S3 line into the image. Sets intParseError to NoRecordMark for a
+    // line that does not begin with "S"; throws ImageRangeError at the first data byte
     // that would fall outside the image (bytes stored before it stay).
     void ParseMotLine(std::string strRecordLine);
 

@@ -5,6 +5,7 @@
 #include "image/MemoryImage.h"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,13 +20,22 @@ public:
 
 inline constexpr std::size_t kMaxHexLineLength = 32767;
 
-// Parses one Intel HEX line (without its line end) into the image and leaves its code in
-// image.intParseError: 0 accepted, 1 short line, 2 count above 16, 3 length not 2n + 11,
-// 4 bad type digit, 5 line outside the image, 7 record past its line's end, 8 checksum,
-// 9 no ':', 10 type 4..9. A refused line stores nothing. A data record at load address A
-// goes to byte address 0xC0000 + A, so its bytes land in image line 0xC000 + A / 16 from
-// column A % 16 on. Throws HexLineTooLong for a line over 32767 characters.
-void ParseHexLine(MemoryImage& image, std::string_view strRecordLine);
+// What one Intel HEX file carries from line to line: the segment S named by its last
+// extended segment address record (type 02). Segment 0, which a file starts with, places
+// a data record at byte address 0xC0000 + its load address, as the files written for
+// this image have always been read; any other segment places it at S x 16 + load address.
+// Empty after a type 02 record that did not hold the two bytes of a segment, or whose
+// checksum failed: the data records after it have no known place (see ParseHexLine).
+struct HexSegment {
+    std::optional<std::uint16_t> value = 0;
+};
+
+// Parses one Intel HEX line (without its line end) into the image and leaves its
+// ParseCode in image.intParseError; a refused line stores nothing. A data record's bytes
+// land in one image line, from the column that the load address's last digit names
+// (the segment in `segment` says which line); a type 02 record sets `segment` for the
+// lines after it. Throws HexLineTooLong for a line over 32767 characters.
+void ParseHexLine(MemoryImage& image, std::string_view strRecordLine, HexSegment& segment);
 
 // Intel HEX when the last three characters of the path read "HEX" in any case; every
 // other path (a shorter one too) is read as Motorola S-records.
@@ -49,10 +59,11 @@ struct LoadOutcome {
 };
 
 // Reads the file at strPath (a path in the file system's own encoding) into the image.
-// A file that cannot be opened (missing, not a regular file, no access, empty path)
-// leaves the image as it was. Otherwise the image is cleared and the lines, ended by
-// CR LF, LF or a lone CR, are parsed in order until the first refused one; the lines
-// before a failure stay loaded.
+// The lines, ended by CR LF, LF or a lone CR, are parsed in order into a cleared image
+// that replaces the caller's only when every line was accepted. A load that fails (a file
+// that cannot be opened, a refused line, a record outside the image, a read error) leaves
+// the cells and flags as they were; intParseError still receives the code of the last line
+// parsed. An empty file loads as a cleared image.
 LoadOutcome LoadFile(MemoryImage& image, const std::string& strPath);
 
 } // namespace krv9

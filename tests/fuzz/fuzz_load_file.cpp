@@ -1,5 +1,6 @@
 // Loads the input as a file. The first byte picks the name's ending (and so the parser);
-// the rest is the file. The load must end in one of its outcomes, never a crash.
+// the rest is the file. The load must end in one of its outcomes, never a crash, and one
+// that fails must leave the image as it was.
 #include "service/FileLoading.h"
 
 #include <cstdint>
@@ -37,15 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 1 && std::fwrite(data + 1, 1, size - 1, file) != size - 1) std::abort();
     std::fclose(file);
 
+    const krv9::MemoryImage before = image;
     const krv9::LoadOutcome outcome = krv9::LoadFile(image, path);
     switch (outcome.kind) {
     case krv9::LoadOutcome::Kind::Loaded:
         if (outcome.Result() != 1) std::abort();
         break;
     case krv9::LoadOutcome::Kind::BadLine:
-        if (outcome.code == 0 || outcome.lineNumber < 1) std::abort();
-        break;
+        if (outcome.code == krv9::ParseCode::Accepted || outcome.lineNumber < 1) std::abort();
+        if (image.intParseError != outcome.code) std::abort();
+        [[fallthrough]];
     case krv9::LoadOutcome::Kind::FileOpenError:
+        if (image.intImageData != before.intImageData) std::abort();
+        if (image.blnLinePresent != before.blnLinePresent) std::abort();
         break;
     }
     std::remove(path.c_str());

@@ -1,5 +1,6 @@
-// Any text line given to the Intel HEX parser ends with one of its codes; a refused line
-// stores nothing, and a data record can never miss the image (code 5).
+// Any text line given to the Intel HEX parser, as the first line of a file (segment 0),
+// ends with one of its codes; a refused line stores nothing, and a data record can never
+// miss the image (code 5) before a segment record has named another segment.
 #include "image/HexText.h"
 #include "service/FileLoading.h"
 
@@ -27,28 +28,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stored = false;
 
     const std::string_view line(reinterpret_cast<const char*>(data), size);
+    krv9::HexSegment segment;
     try {
-        krv9::ParseHexLine(image, line);
+        krv9::ParseHexLine(image, line, segment);
     } catch (const krv9::HexLineTooLong&) {
         if (size <= krv9::kMaxHexLineLength) std::abort();
         return 0;
     }
+    using Code = krv9::ParseCode;
     switch (image.intParseError) {
-    case 0:
+    case Code::Accepted:
         stored = true;
         break;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
+    case Code::ShortLine:
+    case Code::CountAbove16:
+    case Code::LengthMismatch:
+    case Code::BadTypeDigit:
+    case Code::PastLineEnd:
+    case Code::BadChecksum:
+    case Code::NoRecordMark:
+    case Code::UnknownType:
         if (!LineUntouched(image, line)) std::abort();
         break;
     default:
-        std::abort(); // 5 cannot happen: every load address lies inside the image
+        std::abort(); // OutsideImage cannot happen: in segment 0 every load address fits
     }
     return 0;
 }

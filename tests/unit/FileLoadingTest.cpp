@@ -1,14 +1,17 @@
-// The Intel HEX line parser and loading a file into the memory image, with small files
-// written to a temporary directory.
+// Loading a file into the memory image, with small files written to a temporary
+// directory: line ends, Intel HEX segments, the first bad line, and failed loads that
+// leave the image as it was.
+#include "ImageRecords.h"
+
+#include "firmware/FirmwareRecords.h"
 #include "service/FileLoading.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 namespace krv9 {
@@ -16,177 +19,29 @@ namespace {
 
 using Kind = LoadOutcome::Kind;
 
-std::string Hex2(int value) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
-}
+using test::HexRecord;
+using test::IsCleared;
+using test::S2Record;
+using test::SameCellsAndFlags;
+using test::SegmentRecord;
 
-// An Intel HEX record with a correct checksum (plus `checksumDelta`).
-std::string HexRecord(int count, int address, int type, const std::vector<int>& data,
-                      int checksumDelta = 0) {
-    std::string line = ":" + Hex2(count) + Hex2(address >> 8) + Hex2(address) + Hex2(type);
-    int sum = count + (address >> 8) + (address & 0xFF) + type;
-    for (int b : data) {
-        line += Hex2(b);
-        sum += b;
-    }
-    return line + Hex2(-sum + checksumDelta);
-}
-
-std::string HexRecord(int address, const std::vector<int>& data) {
-    return HexRecord(static_cast<int>(data.size()), address, 0, data);
-}
-
-// An S2 record (24-bit address) holding `data`.
-std::string S2Record(int address, const std::vector<int>& data) {
-    const int count = static_cast<int>(data.size()) + 4;
-    std::string line =
-        "S2" + Hex2(count) + Hex2(address >> 16) + Hex2(address >> 8) + Hex2(address);
-    int sum = count + (address >> 16) + ((address >> 8) & 0xFF) + (address & 0xFF);
-    for (int b : data) {
-        line += Hex2(b);
-        sum += b;
-    }
-    return line + Hex2(~sum);
-}
-
-// True when every cell is 0xFF and no line is flagged.
-bool IsCleared(const MemoryImage& image) {
-    for (std::int32_t line = kFirstLine; line <= kLastLine; ++line) {
-        if (image.blnLinePresent[line]) return false;
-        for (std::int16_t cell : image.intImageData[line])
-            if (cell != kErasedByte) return false;
-    }
-    return true;
-}
-
-TEST(ParseHexLine, ChecksInOrderAndRefusedLinesStoreNothing) {
-    const std::vector<int> sixteen = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    struct Case {
-        const char* name;
-        std::string line;
-        std::int16_t code;
-    };
-    const Case cases[] = {
-        {"blank line", "", 9},
-        {"S-record", S2Record(0xC0000, {1}), 9},
-        {"end of file", ":00000001FF", 0},
-        {"end of file, lower case", ":00000001ff", 1},
-        {"shorter than 13", ":0000000000", 1},
-        {"twelve characters", ":00000000000", 1},
-        {"17 data bytes, length not looked at", ":110000000102030405", 2},
-        {"17 data bytes, right length", HexRecord(0x0000, std::vector<int>(17, 0x11)), 2},
-        {"length one over", HexRecord(0x0000, {1, 2}) + "0", 3},
-        {"length one under", HexRecord(0x0000, {1, 2, 3}).substr(0, 16), 3},
-        {"position 8 not 0", HexRecord(2, 0x0000, 0x10, {1, 2}), 4},
-        {"position 8 not 0 beats type 4", HexRecord(2, 0x0000, 0x14, {1, 2}), 4},
-        {"type 01 with data", HexRecord(1, 0x0000, 1, {0x55}), 0},
-        {"type 02", HexRecord(2, 0x0000, 2, {0x10, 0x00}), 0},
-        {"type 03", HexRecord(4, 0x0000, 3, {0x12, 0x34, 0x56, 0x78}), 0},
-        {"type 04", HexRecord(2, 0x0000, 4, {0x00, 0x0F}), 10},
-        {"type 05", HexRecord(4, 0x0000, 5, {0, 0, 0, 0}), 10},
-        {"type 09", HexRecord(1, 0x0000, 9, {0}), 10},
-        {"type 02 with a bad checksum", HexRecord(2, 0x0000, 2, {1, 0}, 1), 0},
-        {"bad checksum", HexRecord(2, 0x0010, 0, {1, 2}, 1), 8},
-        {"2 bytes at ..F", HexRecord(0x001F, {1, 2}), 7},
-        {"past the line beats the checksum", HexRecord(2, 0x001F, 0, {1, 2}, 1), 7},
-        {"16 bytes at ..1", HexRecord(0x0011, sixteen), 7},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ": " + c.line);
-        MemoryImage image;
-        image.intParseError = 77;
-        ParseHexLine(image, c.line);
-        EXPECT_EQ(image.intParseError, c.code);
-        EXPECT_TRUE(IsCleared(image));
-    }
-}
-
-TEST(ParseHexLine, StoresDataRecordsFromTheBottomOfTheImage) {
-    struct Case {
-        const char* name;
-        int address;
-        std::vector<int> data;
-        std::int32_t line;
-        int column;
-        bool lowerCase = false;
-    };
-    const Case cases[] = {
-        {"16 bytes at 0010",
-         0x0010,
-         {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE,
-          0xFE},
-         0xC001,
-         0},
-        {"one byte at 3FFF", 0x3FFF, {0x5A}, 0xC3FF, 15},
-        {"two bytes at FFFE", 0xFFFE, {0x01, 0x02}, 0xCFFF, 14},
-        {"lower-case digits", 0x2345, {0xAB, 0xCD}, 0xC234, 5, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        MemoryImage image;
-        std::string line = HexRecord(c.address, c.data);
-        if (c.lowerCase)
-            for (char& ch : line)
-                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        ParseHexLine(image, line);
-        ASSERT_EQ(image.intParseError, 0);
-        for (std::size_t k = 0; k < c.data.size(); ++k)
-            EXPECT_EQ(image.intImageData[c.line][c.column + k], c.data[k]) << k;
-        EXPECT_TRUE(image.blnLinePresent[c.line]);
-        // Nothing else changed.
-        int changed = 0;
-        for (std::int32_t l = kFirstLine; l <= kLastLine; ++l)
-            for (std::int16_t cell : image.intImageData[l])
-                changed += cell != kErasedByte;
-        EXPECT_EQ(changed, static_cast<int>(c.data.size()));
-    }
-}
-
-TEST(ParseHexLine, StoresFFWithoutFlaggingTheLine) {
+// The image that start-up builds from the built-in records.
+MemoryImage BuiltInImage() {
+    auto records = std::make_unique<FirmwareRecords>();
+    records->LoadFirmwareRecords1();
+    records->LoadFirmwareRecords2();
+    records->LoadFirmwareRecords3();
     MemoryImage image;
-    image.StoreByte(0xC000, 0, 0x12);
-    image.ClearMemoryImage();
-    image.StoreByte(0xC001, 3, 0x00);
-    ParseHexLine(image, HexRecord(0x0013, {0xFF}));
-    EXPECT_EQ(image.intParseError, 0);
-    EXPECT_EQ(image.intImageData[0xC001][3], 0xFF);
-    EXPECT_TRUE(image.blnLinePresent[0xC001]) << "an earlier byte keeps the flag";
-    ParseHexLine(image, HexRecord(0x0020, {0xFF, 0xFF}));
-    EXPECT_FALSE(image.blnLinePresent[0xC002]);
-}
-
-TEST(ParseHexLine, NonDigitTypeCountsAsData) {
-    MemoryImage image;
-    // ":01001000" with the type pair "0Z": the pair reads as 0 in the checksum too.
-    const std::string line = ":0100100Z42" + Hex2(-(0x01 + 0x00 + 0x10 + 0x42));
-    ParseHexLine(image, line);
-    EXPECT_EQ(image.intParseError, 0);
-    EXPECT_EQ(image.intImageData[0xC001][0], 0x42);
-}
-
-TEST(ParseHexLine, LineLengthIsASixteenBitCount) {
-    MemoryImage image;
-    const std::string longest(kMaxHexLineLength, '0');
-    ParseHexLine(image, ":" + longest.substr(1));
-    EXPECT_EQ(image.intParseError, 3);
-    EXPECT_THROW(ParseHexLine(image, ":" + longest), HexLineTooLong);
-    EXPECT_TRUE(IsCleared(image));
-}
-
-TEST(IsIntelHexPath, TheLastThreeCharactersDecide) {
-    for (const char* path : {"a.hex", "a.Hex", "a.HEX", "hex", "/x/firmware.hEx", "xhex"})
-        EXPECT_TRUE(IsIntelHexPath(path)) << path;
-    for (const char* path : {"a.mot", "a.s19", "a.hex.bak", "ex", "", "a.hex ", "a.hx"})
-        EXPECT_FALSE(IsIntelHexPath(path)) << path;
+    for (std::int32_t i = 0; i < records->lngRecordLineCount; ++i)
+        image.ParseMotLine(records->strRecordLines[static_cast<std::size_t>(i)]);
+    return image;
 }
 
 class LoadFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        // Something in the image that a load must clear (or keep, when nothing opens).
+        // Something in the image that a load must clear (or keep, when it fails).
         image.StoreByte(0xF000, 7, 0x3C);
     }
 
@@ -233,6 +88,92 @@ TEST_F(LoadFileTest, ReadsEveryKindOfLineEnd) {
     EXPECT_EQ(image.intImageData[0xC002][0], 3);
 }
 
+// Data records are placed by the segment of the last type 02 record before them in the same
+// file; segment 0, or none yet, counts from the bottom of the image.
+TEST_F(LoadFileTest, IntelHexSegmentsPlaceTheDataRecordsAfterThem) {
+    struct Byte {
+        std::int32_t address;
+        int value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string box;          // empty: loaded
+        std::vector<Byte> stored; // the whole image after a load: these bytes, all else 0xFF
+    };
+    const Case cases[] = {
+        {"no segment record",
+         {HexRecord(0x0000, {0x01}), HexRecord(0x2010, {0x02}), HexRecord(0xFFFF, {0x03})},
+         "",
+         {{0xC0000, 0x01}, {0xC2010, 0x02}, {0xCFFFF, 0x03}}},
+        {"segments C000 then D000",
+         {SegmentRecord(0xC000), HexRecord(0x0000, {0x11}), SegmentRecord(0xD000),
+          HexRecord(0x0000, {0x22}), ":00000001FF"},
+         "",
+         {{0xC0000, 0x11}, {0xD0000, 0x22}}},
+        {"segment 0 counts from the bottom of the image again",
+         {SegmentRecord(0xD000), HexRecord(0x0010, {0x33}), SegmentRecord(0x0000),
+          HexRecord(0x0010, {0x44})},
+         "",
+         {{0xD0010, 0x33}, {0xC0010, 0x44}}},
+        {"type 03 leaves the segment",
+         {SegmentRecord(0xE000), HexRecord(4, 0, 3, {0, 0, 1, 0}), HexRecord(0x0005, {0x55})},
+         "",
+         {{0xE0005, 0x55}}},
+        {"segment F000 reaches the last line",
+         {SegmentRecord(0xF000), HexRecord(0xFFF0, {0x66, 0x77})},
+         "",
+         {{0xFFFF0, 0x66}, {0xFFFF1, 0x77}}},
+        {"segment BFFF reaches the first line",
+         {SegmentRecord(0xBFFF), HexRecord(0x0010, {0x88})},
+         "",
+         {{0xC0000, 0x88}}},
+        {"segment below the image",
+         {HexRecord(0x0010, {0x01}), SegmentRecord(0x1000), HexRecord(0x0000, {0x02})},
+         "Error Code = 5 ; line number = 3",
+         {}},
+        {"segment BFFF one line short of the image",
+         {SegmentRecord(0xBFFF), HexRecord(0x0000, {0x88})},
+         "Error Code = 5 ; line number = 2",
+         {}},
+        {"segment F800 past the image",
+         {HexRecord(0x0010, {0x01}), SegmentRecord(0xF800), HexRecord(0x7FF0, {0x02}),
+          HexRecord(0x8000, {0x03})},
+         "Error Code = 5 ; line number = 4",
+         {}},
+        {"past its line under a segment",
+         {SegmentRecord(0xD000), HexRecord(0x000F, {0x01, 0x02})},
+         "Error Code = 7 ; line number = 2",
+         {}},
+        {"a segment record without its two bytes leaves the data no place",
+         {SegmentRecord(0xD000), HexRecord(1, 0, 2, {0xE0}), HexRecord(0x0000, {0x01})},
+         "Error Code = 5 ; line number = 3",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string contents;
+        for (const std::string& line : c.lines)
+            contents += line + "\r\n";
+        const MemoryImage before = image;
+        const LoadOutcome outcome = LoadFile(image, Write("segments.hex", contents));
+        EXPECT_EQ(outcome.Text(), c.box);
+        MemoryImage expected = before;
+        if (c.box.empty()) {
+            expected.ClearMemoryImage();
+            for (const Byte& b : c.stored)
+                expected.StoreByte(b.address / 16, b.address % 16,
+                                   static_cast<std::int16_t>(b.value));
+        }
+        EXPECT_TRUE(SameCellsAndFlags(image, expected));
+        image = before;
+    }
+    // The segment belongs to its file: the next file starts from the bottom of the image.
+    LoadFile(image, Write("first.hex", SegmentRecord(0xD000) + "\n"));
+    EXPECT_EQ(LoadFile(image, Write("next.hex", HexRecord(0x0000, {0x99}))).kind, Kind::Loaded);
+    EXPECT_EQ(image.ByteAt(0xC0000), 0x99);
+}
+
 TEST_F(LoadFileTest, ReportsTheFirstBadLineWithItsNumber) {
     const std::string ok = HexRecord(0x0100, {0x11});
     const std::string s2 = S2Record(0xC0100, {0x11});
@@ -240,22 +181,27 @@ TEST_F(LoadFileTest, ReportsTheFirstBadLineWithItsNumber) {
         const char* name;
         const char* file;
         std::string contents;
-        std::int16_t code;
+        ParseCode::Value code;
         std::int32_t line;
     };
+    using enum ParseCode::Value;
     const Case cases[] = {
-        {"blank line, Intel HEX", "a.hex", ok + "\r\n\r\n" + ok + "\r\n", 9, 2},
-        {"blank line, S-record", "a.mot", s2 + "\r\n" + s2 + "\r\n\r\n", 9, 3},
-        {"blank line between lone CRs", "a.hex", ok + "\r\r" + ok, 9, 2},
-        {"LF then CR ends two lines", "a.hex", ok + "\n\r" + ok, 9, 2},
-        {"end of file record lower case", "a.hex", ok + "\n:00000001ff\n", 1, 2},
-        {"17 data bytes", "a.hex", ok + "\n" + HexRecord(0x0000, std::vector<int>(17, 1)), 2, 2},
-        {"type 04", "a.hex", ok + "\n" + HexRecord(2, 0, 4, {0, 1}) + "\n", 10, 2},
-        {"type 05", "a.hex", ok + "\r" + HexRecord(4, 0, 5, {0, 0, 1, 0}), 10, 2},
-        {"bad checksum", "a.hex", ok + "\n" + ok + "\n" + HexRecord(1, 0x0200, 0, {5}, 3), 8, 3},
-        {"record past its line", "a.hex", ok + "\n" + HexRecord(0x020F, {1, 2}), 7, 2},
-        {"lines after the end of file record", "a.hex", ok + "\n:00000001FF\nS2\n", 9, 3},
+        {"blank line, Intel HEX", "a.hex", ok + "\r\n\r\n" + ok + "\r\n", NoRecordMark, 2},
+        {"blank line, S-record", "a.mot", s2 + "\r\n" + s2 + "\r\n\r\n", NoRecordMark, 3},
+        {"blank line between lone CRs", "a.hex", ok + "\r\r" + ok, NoRecordMark, 2},
+        {"LF then CR ends two lines", "a.hex", ok + "\n\r" + ok, NoRecordMark, 2},
+        {"end of file record lower case", "a.hex", ok + "\n:00000001ff\n", ShortLine, 2},
+        {"17 data bytes", "a.hex", ok + "\n" + HexRecord(0x0000, std::vector<int>(17, 1)),
+         CountAbove16, 2},
+        {"type 04", "a.hex", ok + "\n" + HexRecord(2, 0, 4, {0, 1}) + "\n", UnknownType, 2},
+        {"type 05", "a.hex", ok + "\r" + HexRecord(4, 0, 5, {0, 0, 1, 0}), UnknownType, 2},
+        {"bad checksum", "a.hex", ok + "\n" + ok + "\n" + HexRecord(1, 0x0200, 0, {5}, 3),
+         BadChecksum, 3},
+        {"record past its line", "a.hex", ok + "\n" + HexRecord(0x020F, {1, 2}), PastLineEnd, 2},
+        {"lines after the end of file record", "a.hex", ok + "\n:00000001FF\nS2\n", NoRecordMark,
+         3},
     };
+    const MemoryImage before = image;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const LoadOutcome outcome = LoadFile(image, Write(c.file, c.contents));
@@ -263,9 +209,8 @@ TEST_F(LoadFileTest, ReportsTheFirstBadLineWithItsNumber) {
         EXPECT_EQ(outcome.code, c.code);
         EXPECT_EQ(outcome.lineNumber, c.line);
         EXPECT_EQ(outcome.Result(), 0);
-        EXPECT_EQ(image.intImageData[0xC010][0], 0x11) << "the first line stays loaded";
-        EXPECT_FALSE(KeptEarlierContents()) << "the image was cleared first";
-        image.StoreByte(0xF000, 7, 0x3C);
+        EXPECT_EQ(image.intParseError, c.code) << "the failing line's code stays";
+        EXPECT_TRUE(SameCellsAndFlags(image, before)) << "not even the first line is kept";
     }
 }
 
@@ -274,42 +219,68 @@ TEST_F(LoadFileTest, LengthMismatchOnLineTwelve) {
     for (int i = 0; i < 11; ++i)
         contents += HexRecord(0x0010 * i, {i}) + "\r\n";
     contents += HexRecord(0x0100, {1, 2}) + "F\r\n" + HexRecord(0x0200, {0x22}) + "\r\n";
+    const MemoryImage before = image;
     const LoadOutcome outcome = LoadFile(image, Write("twelve.hex", contents));
     EXPECT_EQ(outcome.Text(), "Error Code = 3 ; line number = 12");
-    EXPECT_EQ(image.intImageData[0xC00A][0], 10) << "line 11 is loaded";
-    EXPECT_EQ(image.intImageData[0xC010][0], 0xFF) << "line 12 stores nothing";
-    EXPECT_EQ(image.intImageData[0xC020][0], 0xFF) << "line 13 is never read";
+    EXPECT_EQ(image.intParseError, ParseCode::LengthMismatch);
+    EXPECT_TRUE(SameCellsAndFlags(image, before)) << "not even the eleven lines before it";
 }
 
-TEST_F(LoadFileTest, FailureWhileReadingKeepsWhatCameBefore) {
+// A load that fails part-way, on top of the built-in image or of a file loaded before,
+// leaves that image as it was, cell for cell and flag for flag.
+TEST_F(LoadFileTest, FailedLoadLeavesTheEarlierImage) {
+    using enum ParseCode::Value;
+    const std::string good = HexRecord(0x0100, {0x11}) + "\n" + HexRecord(0x0200, {0x22}) + "\n";
+    const std::string goodS2 = S2Record(0xC0100, {0x11}) + "\n";
     struct Case {
         const char* name;
         const char* file;
         std::string contents;
+        std::string box;
+        ParseCode::Value code; // left in intParseError
     };
     const Case cases[] = {
+        {"bad line after good ones", "bad.hex", good + HexRecord(1, 0x0300, 0, {5}, 1) + "\n",
+         "Error Code = 8 ; line number = 3", BadChecksum},
+        {"Intel HEX record below the image", "below.hex",
+         good + SegmentRecord(0x0100) + "\n" + HexRecord(0x0000, {0x33}) + "\n",
+         "Error Code = 5 ; line number = 4", OutsideImage},
+        {"Intel HEX record past the image", "past.hex",
+         good + SegmentRecord(0xFFFF) + "\n" + HexRecord(0x0010, {0x33}) + "\n",
+         "Error Code = 5 ; line number = 4", OutsideImage},
+        {"S-record below the image", "below.mot",
+         goodS2 + S2Record(0x0BFFF0, {0x22}) + "\n" + S2Record(0xC0200, {0x33}) + "\n",
+         "File Open Error", Accepted},
+        {"S-record running past the image", "past.mot",
+         goodS2 + S2Record(0x0FFFF8, std::vector<int>(16, 0x22)) + "\n" +
+             S2Record(0xC0200, {0x33}) + "\n",
+         "File Open Error", Accepted},
+        {"S1 data record", "s1.mot", goodS2 + "S1040000AA51\n", "File Open Error", Accepted},
         {"Intel HEX line over 32767 characters", "long.hex",
-         HexRecord(0x0100, {0x11}) + "\n:" + std::string(kMaxHexLineLength, '0') + "\n"},
-        {"S-record outside the image", "outside.mot",
-         S2Record(0xC0100, {0x11}) + "\n" + S2Record(0x0FFFF8, std::vector<int>(16, 0x22)) + "\n" +
-             S2Record(0xC0200, {0x33}) + "\n"},
-        {"S1 data record", "s1.mot", S2Record(0xC0100, {0x11}) + "\nS1040000AA51\n"},
+         good + ":" + std::string(kMaxHexLineLength, '0') + "\n", "File Open Error", Accepted},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const LoadOutcome outcome = LoadFile(image, Write(c.file, c.contents));
-        EXPECT_EQ(outcome.kind, Kind::FileOpenError);
-        EXPECT_EQ(outcome.Text(), "File Open Error");
-        EXPECT_EQ(outcome.Result(), 0);
-        EXPECT_EQ(image.intImageData[0xC010][0], 0x11);
-        EXPECT_FALSE(KeptEarlierContents());
+    const MemoryImage fileLoadedBefore = [this] {
+        MemoryImage loaded;
+        EXPECT_EQ(LoadFile(loaded, Write("before.mot", S2Record(0xE1230, {0x5A, 0x00}))).kind,
+                  Kind::Loaded);
+        return loaded;
+    }();
+    const struct {
+        const char* name;
+        MemoryImage image;
+    } earlier[] = {{"built-in image", BuiltInImage()}, {"file loaded before", fileLoadedBefore}};
+    for (const auto& e : earlier) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(e.name) + ", " + c.name);
+            image = e.image;
+            image.intParseError = 77;
+            const LoadOutcome outcome = LoadFile(image, Write(c.file, c.contents));
+            EXPECT_EQ(outcome.Text(), c.box);
+            EXPECT_EQ(outcome.Result(), 0);
+            EXPECT_EQ(image.intParseError, c.code);
+            EXPECT_TRUE(SameCellsAndFlags(image, e.image));
+        }
     }
-    // The record that ran out of the image stored its bytes up to the limit, no further.
-    EXPECT_EQ(image.intImageData[0xFFFF][15], 0xFF);
-    LoadFile(image, Write("outside.mot", cases[1].contents));
-    EXPECT_EQ(image.intImageData[0xFFFF][8], 0x22);
-    EXPECT_EQ(image.intImageData[0xFFFF][15], 0x22);
-    EXPECT_EQ(image.intImageData[0xC020][0], 0xFF) << "the line after the failure is not read";
 }
 
 TEST_F(LoadFileTest, FileThatCannotBeOpenedLeavesTheImageAlone) {
@@ -344,14 +315,16 @@ TEST_F(LoadFileTest, TheNameChoosesTheParser) {
         SCOPED_TRACE(name);
         const LoadOutcome outcome = LoadFile(image, Write(name, contents));
         EXPECT_EQ(outcome.kind, Kind::BadLine) << "read as S-records, the ':' line is refused";
-        EXPECT_EQ(outcome.code, 9);
+        EXPECT_EQ(outcome.code, ParseCode::NoRecordMark);
     }
     const std::string s2 = S2Record(0xC0040, {0x24}) + "\r\nS804000000FB\r\n";
     EXPECT_EQ(LoadFile(image, Write("d.s19", s2)).kind, Kind::Loaded);
     EXPECT_EQ(image.intImageData[0xC004][0], 0x24);
 }
 
-TEST_F(LoadFileTest, BinaryFileNeitherCrashesNorStoresOutsideTheImage) {
+// Whatever a binary file holds, the load ends in one of its outcomes and never stores a
+// byte of it: each of these fails on its first line and leaves the image as it was.
+TEST_F(LoadFileTest, BinaryFileIsRefusedWithoutTouchingTheImage) {
     std::string bytes;
     for (int i = 0; i < 4096; ++i)
         bytes.push_back(static_cast<char>((i * 7919) >> 3));
@@ -359,9 +332,12 @@ TEST_F(LoadFileTest, BinaryFileNeitherCrashesNorStoresOutsideTheImage) {
     for (const char* name : {"blob.hex", "blob.mot"}) {
         for (const std::string& start : starts) {
             SCOPED_TRACE(std::string(name) + " starting with '" + start + "'");
+            const MemoryImage before = image;
             LoadOutcome outcome;
             EXPECT_NO_THROW(outcome = LoadFile(image, Write(name, start + bytes)));
-            EXPECT_EQ(outcome.Result(), outcome.kind == Kind::Loaded ? 1 : 0);
+            EXPECT_NE(outcome.kind, Kind::Loaded);
+            EXPECT_EQ(outcome.Result(), 0);
+            EXPECT_TRUE(SameCellsAndFlags(image, before));
         }
     }
 }

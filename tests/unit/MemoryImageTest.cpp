@@ -76,93 +76,106 @@ void ExpectImage(const MemoryImage& image, const std::vector<ByteRun>& runs,
 struct AcceptedCase {
     const char* what;
     std::string line;
-    std::int16_t code;
+    ParseCode::Value code;
     std::vector<ByteRun> stored;
     std::vector<std::int32_t> flagged;
 };
 
 TEST(ParseMotLine, StoresAndFlagsAsTheRecordSays) {
+    using enum ParseCode::Value;
     const AcceptedCase cases[] = {
-        {"S0 header", "S0030000FC", 0, {}, {}},
-        {"S8 terminator", "S804000000FB", 0, {}, {}},
-        {"S5 count record", "S5030001FB", 0, {}, {}},
-        {"S9 terminator", "S9030000FC", 0, {}, {}},
-        {"S7 terminator even with a count that would mean data", "S7090000000011223344", 0, {}, {}},
-        {"type that is not a decimal digit reads as 0", "SA080C0000112233", 0, {}, {}},
-        {"a line holding only S", "S", 0, {}, {}},
-        {"S2 without count: no data", "S2", 0, {}, {}},
-        {"S1 with count 3 carries no data", "S1030000FC", 0, {}, {}},
+        {"S0 header", "S0030000FC", Accepted, {}, {}},
+        {"S8 terminator", "S804000000FB", Accepted, {}, {}},
+        {"S5 count record", "S5030001FB", Accepted, {}, {}},
+        {"S9 terminator", "S9030000FC", Accepted, {}, {}},
+        {"S7 terminator even with a count that would mean data",
+         "S7090000000011223344",
+         Accepted,
+         {},
+         {}},
+        {"type that is not a decimal digit reads as 0", "SA080C0000112233", Accepted, {}, {}},
+        {"a line holding only S", "S", Accepted, {}, {}},
+        {"S2 without count: no data", "S2", Accepted, {}, {}},
+        {"S1 with count 3 carries no data", "S1030000FC", Accepted, {}, {}},
         {"S2 at 0x0C0000, 32 bytes fill two lines",
          MakeRecord(2, 0x0C0000, Ramp(0x00, 32)),
-         0,
+         Accepted,
          {{0xC0000, Ramp(0x00, 32)}},
          {0xC000, 0xC001}},
         {"address ending in 8 runs on into the next line",
          MakeRecord(2, 0x0C0018, Ramp(0x40, 16)),
-         0,
+         Accepted,
          {{0xC0018, Ramp(0x40, 16)}},
          {0xC001, 0xC002}},
         {"upper-case fields",
          "S20A0C00A0ABCDEF012345",
-         0,
+         Accepted,
          {{0xC00A0, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45}}},
          {0xC00A}},
         {"lower-case fields read the same",
          "S20a0c00a0abcdef012345",
-         0,
+         Accepted,
          {{0xC00A0, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45}}},
          {0xC00A}},
         {"S3 at 0x000C0010 lands in line 0xC001 column 0",
          MakeRecord(3, 0x000C0010, {0x11, 0x22, 0x33, 0x44}),
-         0,
+         Accepted,
          {{0xC0010, {0x11, 0x22, 0x33, 0x44}}},
          {0xC001}},
         {"S2 reaching exactly the last cell",
          MakeRecord(2, 0x0FFFF8, Ramp(0x80, 8)),
-         0,
+         Accepted,
          {{0xFFFF8, Ramp(0x80, 8)}},
          {0xFFFF}},
         {"missing pairs of a short line store 0x00",
          "S2080C0020AB",
-         0,
+         Accepted,
          {{0xC0020, {0xAB, 0, 0, 0}}},
          {0xC002}},
         {"missing pairs flag a line even after FF",
          "S2070C0030FF",
-         0,
+         Accepted,
          {{0xC0030, {0xFF, 0, 0}}},
          {0xC003}},
         {"count FF on an address-only line stores 251 zeros",
          "S2FF0C0000",
-         0,
+         Accepted,
          {{0xC0000, std::vector<int>(251, 0)}},
          {0xC000, 0xC001, 0xC002, 0xC003, 0xC004, 0xC005, 0xC006, 0xC007, 0xC008, 0xC009, 0xC00A,
           0xC00B, 0xC00C, 0xC00D, 0xC00E, 0xC00F}},
         {"a non-hex character ends a pair",
          "S2080C0040AGG11G--",
-         0,
+         Accepted,
          {{0xC0040, {0x0A, 0x00, 0x01, 0x00}}},
          {0xC004}},
         {"a non-hex column digit reads as 0",
          "S2060C005Z1122",
-         0,
+         Accepted,
          {{0xC0050, {0x11, 0x22}}},
          {0xC005}},
-        {"a non-hex count digit ends the count", "S25G0C006011", 0, {{0xC0060, {0x11}}}, {0xC006}},
+        {"a non-hex count digit ends the count",
+         "S25G0C006011",
+         Accepted,
+         {{0xC0060, {0x11}}},
+         {0xC006}},
         {"checksum and trailing text are ignored",
          "S2050C0070AB99 trailing ZZ",
-         0,
+         Accepted,
          {{0xC0070, {0xAB}}},
          {0xC007}},
-        {"a record of FF bytes is stored but flags nothing", "S2080C0080FFFFFFFF7B", 0, {}, {}},
-        {"lower-case s is not a record", "s2080C0000AABBCCDD00", 9, {}, {}},
-        {"empty line", "", 9, {}, {}},
-        {"leading blank", " S2080C0000AABBCCDD00", 9, {}, {}},
+        {"a record of FF bytes is stored but flags nothing",
+         "S2080C0080FFFFFFFF7B",
+         Accepted,
+         {},
+         {}},
+        {"lower-case s is not a record", "s2080C0000AABBCCDD00", NoRecordMark, {}, {}},
+        {"empty line", "", NoRecordMark, {}, {}},
+        {"leading blank", " S2080C0000AABBCCDD00", NoRecordMark, {}, {}},
     };
     for (const AcceptedCase& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": \"" + c.line + "\"");
         MemoryImage image;
-        image.intParseError = 5; // whatever the previous line left
+        image.intParseError = ParseCode::OutsideImage; // whatever the previous line left
         EXPECT_NO_THROW(image.ParseMotLine(c.line));
         EXPECT_EQ(image.intParseError, c.code);
         ExpectImage(image, c.stored, c.flagged);
@@ -211,7 +224,7 @@ TEST(ParseMotLine, OutOfRangeStopsAtTheByteAndKeepsWhatCameBefore) {
         MemoryImage image;
         image.ParseMotLine(earlier);
         EXPECT_THROW(image.ParseMotLine(c.line), ImageRangeError);
-        EXPECT_EQ(image.intParseError, 0);
+        EXPECT_EQ(image.intParseError, ParseCode::Accepted);
         std::vector<ByteRun> runs = c.storedBeforeFailure;
         runs.push_back(earlierRun);
         std::vector<std::int32_t> flagged = c.flagged;
@@ -264,11 +277,13 @@ TEST(ParseMotLine, JunkNeverEscapesTheImage) {
             image.ParseMotLine(line);
         } catch (const ImageRangeError&) {
             ++rangeErrors;
-            EXPECT_EQ(image.intParseError, 0) << line;
+            EXPECT_EQ(image.intParseError, ParseCode::Accepted) << line;
         } catch (const std::exception& e) {
             ADD_FAILURE() << "\"" << line << "\" threw " << e.what();
         }
-        ASSERT_EQ(image.intParseError, (line.empty() || line[0] != 'S') ? 9 : 0) << line;
+        const bool recordMark = !line.empty() && line[0] == 'S';
+        ASSERT_EQ(image.intParseError, recordMark ? ParseCode::Accepted : ParseCode::NoRecordMark)
+            << line;
     }
     EXPECT_GT(rangeErrors, 0); // the junk did reach the limits
     int storedBelowFF = 0;
@@ -315,7 +330,7 @@ TEST(MemoryImage, ClearMemoryImageErasesEverything) {
     image.ParseMotLine(MakeRecord(2, 0x0FFFF0, Ramp(0x10, 16)));
     image.StoreByte(0xE000, 7, 0x00);
     image.intImageData[0xD000][3] = 0x42; // a cell changed without a flag
-    image.intParseError = 9;
+    image.intParseError = ParseCode::NoRecordMark;
     image.ClearMemoryImage();
     ExpectImage(image, {}, {});
 }

@@ -281,11 +281,14 @@ TEST_F(ServicePanelTest, BadFilesAreReportedInTheirBoxes) {
         hourglassWhileOpen = window->cursor().shape() == Qt::WaitCursor;
     };
 
+    const MemoryImage before = window->image;
     DropFile(Write("bad.hex", good + "\r\n\r\n" + good));
     ExpectBox("Error Code = 9 ; line number = 2", "Error", BoxIcon::Exclamation);
     EXPECT_TRUE(hourglassWhileOpen) << "the hourglass stays until the box is closed";
     EXPECT_NE(window->cursor().shape(), Qt::WaitCursor);
-    EXPECT_EQ(window->image.ByteAt(0xC0000), 0x11) << "the line before stays";
+    EXPECT_TRUE(window->image.intImageData == before.intImageData &&
+                window->image.blnLinePresent == before.blnLinePresent)
+        << "the image is as it was, without the line before";
 
     window->image.StoreByte(0xD000, 0, 0x42);
     DropFile(dir.filePath("missing.hex"));
