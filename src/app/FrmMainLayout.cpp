@@ -1,0 +1,220 @@
+// The window's controls as one table (name, kind, container, text, place in twips,
+// visibility, font), and its menu. Each control ends up in the member of the same name.
+
+#include "app/FrmMain.h"
+
+#include <QAction>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+
+#include <type_traits>
+
+namespace krv9 {
+
+namespace {
+
+// "ＭＳ Ｐゴシック" where it exists, otherwise an installed Japanese gothic face.
+QFont GothicFont(qreal points) {
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")});
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+QFont CourierFont(qreal points) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"),
+                      QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(points);
+    return font;
+}
+
+enum class Face { Default, Gothic, Courier };
+
+struct FontSpec {
+    Face face = Face::Default; // Default: the window's own font
+    qreal points = 0;
+};
+
+enum class AtStart { Shown, Hidden };
+
+// A control's kind is the class of the member that keeps it: Keep<&FrmMain::bar> makes a
+// QProgressBar inside the container and stores it in `bar`; KeepAt does so for one
+// element of a control array.
+using Maker = QWidget* (*)(FrmMain& window, QWidget* container);
+
+template <auto member> QWidget* Keep(FrmMain& window, QWidget* container) {
+    auto& slot = window.*member;
+    slot = new std::remove_pointer_t<std::remove_reference_t<decltype(slot)>>(container);
+    return slot;
+}
+
+template <auto member, std::size_t index> QWidget* KeepAt(FrmMain& window, QWidget* container) {
+    auto& slot = (window.*member)[index];
+    slot = new std::remove_pointer_t<std::remove_reference_t<decltype(slot)>>(container);
+    return slot;
+}
+
+struct ControlSpec {
+    const char* name;
+    Maker kind;
+    const char* container; // a frame built earlier in the table; nullptr: the client area
+    const char* text;      // caption or text, UTF-8
+    int left, top, width, height;
+    AtStart atStart; // a control in a hidden frame is not hidden itself
+    FontSpec font;
+};
+
+constexpr auto kShown = AtStart::Shown;
+constexpr auto kHidden = AtStart::Hidden;
+constexpr FontSpec kDefault{};
+
+// In the window's order, which is also the order of the keyboard focus.
+const ControlSpec kControls[] = {
+    // clang-format off
+    // name          kind                              container text         left  top   width height at start font
+    {"bar",          Keep<&FrmMain::bar>,              nullptr,  "",           120, 1320, 2175, 255,  kHidden, kDefault},
+    {"Text3",        Keep<&FrmMain::Text3>,            nullptr,  "",           840,  960, 6615, 375,  kHidden, kDefault},
+    {"cmdOrvek",     Keep<&FrmMain::cmdOrvek>,         nullptr,  "Start",      480,  720, 1455, 495,  kShown,  {Face::Gothic, 21.75}},
+    {"Frame2",       Keep<&FrmMain::Frame2>,           nullptr,  "ポートの制御", 3600,  960, 2535, 1335, kHidden, kDefault},
+    {"port(3)",      KeepAt<&FrmMain::port, 3>,        "Frame2", "読む",        240,  960,  855, 255,  kShown,  kDefault},
+    {"txtPinNumber", Keep<&FrmMain::txtPinNumber>,     "Frame2", "",          1200,  240, 1095, 375,  kShown,  kDefault},
+    {"port(2)",      KeepAt<&FrmMain::port, 2>,        "Frame2", "入力",        240,  720,  855, 255,  kShown,  kDefault},
+    {"port(1)",      KeepAt<&FrmMain::port, 1>,        "Frame2", "H出力",       240,  480,  855, 255,  kShown,  kDefault},
+    {"port(0)",      KeepAt<&FrmMain::port, 0>,        "Frame2", "L出力",       240,  240,  855, 255,  kShown,  kDefault},
+    {"Command2",     Keep<&FrmMain::Command2>,         "Frame2", "GO",        1200,  720, 1095, 495,  kShown,  kDefault},
+    {"Frame1",       Keep<&FrmMain::Frame1>,           nullptr,  "baud rate", 1920, 1560, 1455, 1095, kHidden, kDefault},
+    {"optBPS(2)",    KeepAt<&FrmMain::optBPS, 2>,      "Frame1", "57600",      360,  720,  855, 255,  kShown,  kDefault},
+    {"optBPS(1)",    KeepAt<&FrmMain::optBPS, 1>,      "Frame1", "38400",      360,  480,  855, 255,  kShown,  kDefault},
+    {"optBPS(0)",    KeepAt<&FrmMain::optBPS, 0>,      "Frame1", "9600",       360,  240,  855, 255,  kShown,  kDefault},
+    {"txtCFG1",      Keep<&FrmMain::txtCFG1>,          nullptr,  "Text3",     1200,  720, 1095, 495,  kHidden, kDefault},
+    {"txtCFG0",      Keep<&FrmMain::txtCFG0>,          nullptr,  "Text3",     1200,  600, 1095, 495,  kHidden, kDefault},
+    {"Command11",    Keep<&FrmMain::Command11>,        nullptr,  "Connect",    240, 1440, 1095, 375,  kHidden, kDefault},
+    {"Command10",    Keep<&FrmMain::Command10>,        nullptr,  "Disconnect", 240, 2520, 1095, 375,  kHidden, kDefault},
+    {"Command9",     Keep<&FrmMain::Command9>,         nullptr,  "Write",      240, 2160, 1095, 375,  kHidden, kDefault},
+    {"Command8",     Keep<&FrmMain::Command8>,         nullptr,  "Erase",      240, 1800, 1095, 375,  kHidden, kDefault},
+    {"cmdMacro(2)",  KeepAt<&FrmMain::cmdMacro, 2>,    nullptr,  "マ",          120, 3240,  615, 615,  kHidden, kDefault},
+    {"cmdMacro(1)",  KeepAt<&FrmMain::cmdMacro, 1>,    nullptr,  "マ",         7800, 1680,  615, 1455, kHidden, kDefault},
+    {"cmdMacro(0)",  KeepAt<&FrmMain::cmdMacro, 0>,    nullptr,  "マ",         7800,  120,  615, 1455, kHidden, kDefault},
+    {"Command7",     Keep<&FrmMain::Command7>,         nullptr,  "消去",       6720, 2040,  975, 375,  kHidden, kDefault},
+    {"Command6",     Keep<&FrmMain::Command6>,         nullptr,  "書き込み",   6720, 2400,  975, 375,  kHidden, kDefault},
+    {"Command5",     Keep<&FrmMain::Command5>,         nullptr,  "切断",       6720, 2760,  975, 375,  kHidden, kDefault},
+    {"Command4",     Keep<&FrmMain::Command4>,         nullptr,  "接続",       6720, 1680,  975, 375,  kHidden, kDefault},
+    {"txtCsStp",     Keep<&FrmMain::txtCsStp>,         nullptr,  "FFFFF",     4920,  120,  615, 495,  kHidden, kDefault},
+    {"txtCsStt",     Keep<&FrmMain::txtCsStt>,         nullptr,  "E0000",     4200,  120,  615, 495,  kHidden, kDefault},
+    {"cmdCheckSum",  Keep<&FrmMain::cmdCheckSum>,      nullptr,  "CS",        3600,  120,  495, 495,  kHidden, kDefault},
+    {"Text2",        Keep<&FrmMain::Text2>,            nullptr,  "Text2",     2640, 2640, 2775, 270,  kHidden, kDefault},
+    {"Command1",     Keep<&FrmMain::Command1>,         nullptr,  "接続",       6720,  120,  975, 375,  kHidden, kDefault},
+    {"Text1",        Keep<&FrmMain::Text1>,            nullptr,  "",          1560, 2640, 1095, 270,  kHidden, kDefault},
+    {"txtMemory",    Keep<&FrmMain::txtMemory>,        nullptr,  "",           840, 3240, 6855, 4575, kHidden, {Face::Courier, 9.75}},
+    {"cmbEnd",       Keep<&FrmMain::cmbEnd>,           nullptr,  "切断",       6720, 1200,  975, 375,  kHidden, kDefault},
+    {"cmbWrite",     Keep<&FrmMain::cmbWrite>,         nullptr,  "書き込み",   6720,  840,  975, 375,  kHidden, kDefault},
+    {"cmbErase",     Keep<&FrmMain::cmbErase>,         nullptr,  "消去",       6720,  480,  975, 375,  kHidden, kDefault},
+    {"Label1",       Keep<&FrmMain::Label1>,           nullptr,  "Ver E5.100", 600,  240, 1455, 375,  kShown,  {Face::Gothic, 14.25}},
+    // The rule from (120, 0) to (2280, 0) across the top of the client area, a pixel high.
+    {"Line1",        Keep<&FrmMain::Line1>,            nullptr,  "",           120,    0, 2160, 15,   kShown,  kDefault},
+    {"Label4",       Keep<&FrmMain::Label4>,           nullptr,  "38400 / 1KB", 360, 2700, 1095, 255, kHidden, kDefault},
+    // clang-format on
+};
+
+void SetCaption(QWidget* control, const QString& text) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(text);
+    else if (auto* frame = qobject_cast<QGroupBox*>(control))
+        frame->setTitle(text);
+    else if (auto* memo = qobject_cast<QTextEdit*>(control))
+        memo->setPlainText(text);
+}
+
+void SetFont(QWidget* control, const FontSpec& spec) {
+    if (spec.face == Face::Gothic) control->setFont(GothicFont(spec.points));
+    if (spec.face == Face::Courier) control->setFont(CourierFont(spec.points));
+}
+
+// A label clips its caption at its right edge. Where the face that stands in for the
+// designed one runs a little wider (IPA P Gothic needs 99 px for "Ver E5.100" where the
+// label gives 97), the letters move closer by just enough for the caption to be drawn
+// whole; family, size and the label's place stay as designed.
+void FitCaptionWidth(QLabel* label) {
+    const QString text = label->text();
+    const qreal room = label->contentsRect().width();
+    const qreal overflow = QFontMetricsF(label->font(), label).boundingRect(text).right() - room;
+    if (overflow <= 0 || text.size() < 2) return;
+    QFont font = label->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -overflow / (text.size() - 1));
+    label->setFont(font);
+}
+
+} // namespace
+
+int FrmMain::TwipsToPixels(int twips) const {
+    return qRound(twips * logicalDpiX() / double(kTwipsPerInch));
+}
+
+void FrmMain::Place(QWidget* control, int left, int top, int width, int height) {
+    control->setProperty("twips", QRect(left, top, width, height));
+    control->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                         TwipsToPixels(height));
+}
+
+void FrmMain::BuildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
+    setCentralWidget(client);
+
+    for (const ControlSpec& spec : kControls) {
+        QWidget* container = client;
+        if (spec.container)
+            container = client->findChild<QWidget*>(QString::fromLatin1(spec.container),
+                                                    Qt::FindDirectChildrenOnly);
+        QWidget* control = spec.kind(*this, container);
+        control->setObjectName(QString::fromLatin1(spec.name));
+        SetCaption(control, QString::fromUtf8(spec.text));
+        SetFont(control, spec.font);
+        Place(control, spec.left, spec.top, spec.width, spec.height);
+        if (spec.atStart == kHidden) control->hide();
+        if (auto* label = qobject_cast<QLabel*>(control)) FitCaptionWidth(label);
+    }
+
+    // What a place and a caption cannot say.
+    bar->setRange(kFirstLine, kLastLine); // the bar shows the image line being written
+    bar->setTextVisible(false);
+    port[3]->setChecked(true);
+    optBPS[2]->setChecked(true);
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setFrameShadow(QFrame::Plain);
+}
+
+void FrmMain::BuildMenu() {
+    mnuSetting = menuBar()->addMenu(QStringLiteral("COM"));
+    mnuSetting->setObjectName(QStringLiteral("mnuSetting"));
+    mnuPort = mnuSetting->addMenu(QStringLiteral("COM port"));
+    mnuPort->setObjectName(QStringLiteral("mnuPort"));
+    for (std::int16_t i = 1; i <= 16; ++i) {
+        QAction* item = mnuPort->addAction(QStringLiteral("COM%1").arg(i));
+        item->setObjectName(QStringLiteral("mnuCom(%1)").arg(i));
+        item->setCheckable(true);
+        item->setChecked(i == 1 || i == 3); // as the window is designed; start-up keeps COM1
+        connect(item, &QAction::triggered, this, [this, i] { mnuCom_Click(i); });
+        mnuCom[i] = item;
+    }
+}
+
+} // namespace krv9
