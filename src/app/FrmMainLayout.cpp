@@ -79,53 +79,60 @@ struct ControlSpec {
 
 constexpr auto kShown = AtStart::Shown;
 constexpr auto kHidden = AtStart::Hidden;
-constexpr FontSpec kDefault{};
+constexpr const char* kClient = nullptr;
+constexpr FontSpec Gothic(qreal points) {
+    return {Face::Gothic, points};
+}
+constexpr FontSpec Courier(qreal points) {
+    return {Face::Courier, points};
+}
 
-// In the window's order, which is also the order of the keyboard focus.
+// In the window's order, which is also the order of the keyboard focus. Each row: name,
+// kind, container, text, left, top, width, height (twips), at start, font ({}: the
+// window's own font).
 const ControlSpec kControls[] = {
     // clang-format off
-    // name          kind                              container text         left  top   width height at start font
-    {"bar",          Keep<&FrmMain::bar>,              nullptr,  "",           120, 1320, 2175, 255,  kHidden, kDefault},
-    {"Text3",        Keep<&FrmMain::Text3>,            nullptr,  "",           840,  960, 6615, 375,  kHidden, kDefault},
-    {"cmdOrvek",     Keep<&FrmMain::cmdOrvek>,         nullptr,  "Start",      480,  720, 1455, 495,  kShown,  {Face::Gothic, 21.75}},
-    {"Frame2",       Keep<&FrmMain::Frame2>,           nullptr,  "ポートの制御", 3600,  960, 2535, 1335, kHidden, kDefault},
-    {"port(3)",      KeepAt<&FrmMain::port, 3>,        "Frame2", "読む",        240,  960,  855, 255,  kShown,  kDefault},
-    {"txtPinNumber", Keep<&FrmMain::txtPinNumber>,     "Frame2", "",          1200,  240, 1095, 375,  kShown,  kDefault},
-    {"port(2)",      KeepAt<&FrmMain::port, 2>,        "Frame2", "入力",        240,  720,  855, 255,  kShown,  kDefault},
-    {"port(1)",      KeepAt<&FrmMain::port, 1>,        "Frame2", "H出力",       240,  480,  855, 255,  kShown,  kDefault},
-    {"port(0)",      KeepAt<&FrmMain::port, 0>,        "Frame2", "L出力",       240,  240,  855, 255,  kShown,  kDefault},
-    {"Command2",     Keep<&FrmMain::Command2>,         "Frame2", "GO",        1200,  720, 1095, 495,  kShown,  kDefault},
-    {"Frame1",       Keep<&FrmMain::Frame1>,           nullptr,  "baud rate", 1920, 1560, 1455, 1095, kHidden, kDefault},
-    {"optBPS(2)",    KeepAt<&FrmMain::optBPS, 2>,      "Frame1", "57600",      360,  720,  855, 255,  kShown,  kDefault},
-    {"optBPS(1)",    KeepAt<&FrmMain::optBPS, 1>,      "Frame1", "38400",      360,  480,  855, 255,  kShown,  kDefault},
-    {"optBPS(0)",    KeepAt<&FrmMain::optBPS, 0>,      "Frame1", "9600",       360,  240,  855, 255,  kShown,  kDefault},
-    {"txtCFG1",      Keep<&FrmMain::txtCFG1>,          nullptr,  "Text3",     1200,  720, 1095, 495,  kHidden, kDefault},
-    {"txtCFG0",      Keep<&FrmMain::txtCFG0>,          nullptr,  "Text3",     1200,  600, 1095, 495,  kHidden, kDefault},
-    {"Command11",    Keep<&FrmMain::Command11>,        nullptr,  "Connect",    240, 1440, 1095, 375,  kHidden, kDefault},
-    {"Command10",    Keep<&FrmMain::Command10>,        nullptr,  "Disconnect", 240, 2520, 1095, 375,  kHidden, kDefault},
-    {"Command9",     Keep<&FrmMain::Command9>,         nullptr,  "Write",      240, 2160, 1095, 375,  kHidden, kDefault},
-    {"Command8",     Keep<&FrmMain::Command8>,         nullptr,  "Erase",      240, 1800, 1095, 375,  kHidden, kDefault},
-    {"cmdMacro(2)",  KeepAt<&FrmMain::cmdMacro, 2>,    nullptr,  "マ",          120, 3240,  615, 615,  kHidden, kDefault},
-    {"cmdMacro(1)",  KeepAt<&FrmMain::cmdMacro, 1>,    nullptr,  "マ",         7800, 1680,  615, 1455, kHidden, kDefault},
-    {"cmdMacro(0)",  KeepAt<&FrmMain::cmdMacro, 0>,    nullptr,  "マ",         7800,  120,  615, 1455, kHidden, kDefault},
-    {"Command7",     Keep<&FrmMain::Command7>,         nullptr,  "消去",       6720, 2040,  975, 375,  kHidden, kDefault},
-    {"Command6",     Keep<&FrmMain::Command6>,         nullptr,  "書き込み",   6720, 2400,  975, 375,  kHidden, kDefault},
-    {"Command5",     Keep<&FrmMain::Command5>,         nullptr,  "切断",       6720, 2760,  975, 375,  kHidden, kDefault},
-    {"Command4",     Keep<&FrmMain::Command4>,         nullptr,  "接続",       6720, 1680,  975, 375,  kHidden, kDefault},
-    {"txtCsStp",     Keep<&FrmMain::txtCsStp>,         nullptr,  "FFFFF",     4920,  120,  615, 495,  kHidden, kDefault},
-    {"txtCsStt",     Keep<&FrmMain::txtCsStt>,         nullptr,  "E0000",     4200,  120,  615, 495,  kHidden, kDefault},
-    {"cmdCheckSum",  Keep<&FrmMain::cmdCheckSum>,      nullptr,  "CS",        3600,  120,  495, 495,  kHidden, kDefault},
-    {"Text2",        Keep<&FrmMain::Text2>,            nullptr,  "Text2",     2640, 2640, 2775, 270,  kHidden, kDefault},
-    {"Command1",     Keep<&FrmMain::Command1>,         nullptr,  "接続",       6720,  120,  975, 375,  kHidden, kDefault},
-    {"Text1",        Keep<&FrmMain::Text1>,            nullptr,  "",          1560, 2640, 1095, 270,  kHidden, kDefault},
-    {"txtMemory",    Keep<&FrmMain::txtMemory>,        nullptr,  "",           840, 3240, 6855, 4575, kHidden, {Face::Courier, 9.75}},
-    {"cmbEnd",       Keep<&FrmMain::cmbEnd>,           nullptr,  "切断",       6720, 1200,  975, 375,  kHidden, kDefault},
-    {"cmbWrite",     Keep<&FrmMain::cmbWrite>,         nullptr,  "書き込み",   6720,  840,  975, 375,  kHidden, kDefault},
-    {"cmbErase",     Keep<&FrmMain::cmbErase>,         nullptr,  "消去",       6720,  480,  975, 375,  kHidden, kDefault},
-    {"Label1",       Keep<&FrmMain::Label1>,           nullptr,  "Ver E5.100", 600,  240, 1455, 375,  kShown,  {Face::Gothic, 14.25}},
+    {"bar",          Keep<&FrmMain::bar>,           kClient,  "",              120, 1320, 2175,  255, kHidden, {}},
+    {"Text3",        Keep<&FrmMain::Text3>,         kClient,  "",              840,  960, 6615,  375, kHidden, {}},
+    {"cmdOrvek",     Keep<&FrmMain::cmdOrvek>,      kClient,  "Start",         480,  720, 1455,  495, kShown,  Gothic(21.75)},
+    {"Frame2",       Keep<&FrmMain::Frame2>,        kClient,  "ポートの制御", 3600,  960, 2535, 1335, kHidden, {}},
+    {"port(3)",      KeepAt<&FrmMain::port, 3>,     "Frame2", "読む",          240,  960,  855,  255, kShown,  {}},
+    {"txtPinNumber", Keep<&FrmMain::txtPinNumber>,  "Frame2", "",             1200,  240, 1095,  375, kShown,  {}},
+    {"port(2)",      KeepAt<&FrmMain::port, 2>,     "Frame2", "入力",          240,  720,  855,  255, kShown,  {}},
+    {"port(1)",      KeepAt<&FrmMain::port, 1>,     "Frame2", "H出力",         240,  480,  855,  255, kShown,  {}},
+    {"port(0)",      KeepAt<&FrmMain::port, 0>,     "Frame2", "L出力",         240,  240,  855,  255, kShown,  {}},
+    {"Command2",     Keep<&FrmMain::Command2>,      "Frame2", "GO",           1200,  720, 1095,  495, kShown,  {}},
+    {"Frame1",       Keep<&FrmMain::Frame1>,        kClient,  "baud rate",    1920, 1560, 1455, 1095, kHidden, {}},
+    {"optBPS(2)",    KeepAt<&FrmMain::optBPS, 2>,   "Frame1", "57600",         360,  720,  855,  255, kShown,  {}},
+    {"optBPS(1)",    KeepAt<&FrmMain::optBPS, 1>,   "Frame1", "38400",         360,  480,  855,  255, kShown,  {}},
+    {"optBPS(0)",    KeepAt<&FrmMain::optBPS, 0>,   "Frame1", "9600",          360,  240,  855,  255, kShown,  {}},
+    {"txtCFG1",      Keep<&FrmMain::txtCFG1>,       kClient,  "Text3",        1200,  720, 1095,  495, kHidden, {}},
+    {"txtCFG0",      Keep<&FrmMain::txtCFG0>,       kClient,  "Text3",        1200,  600, 1095,  495, kHidden, {}},
+    {"Command11",    Keep<&FrmMain::Command11>,     kClient,  "Connect",       240, 1440, 1095,  375, kHidden, {}},
+    {"Command10",    Keep<&FrmMain::Command10>,     kClient,  "Disconnect",    240, 2520, 1095,  375, kHidden, {}},
+    {"Command9",     Keep<&FrmMain::Command9>,      kClient,  "Write",         240, 2160, 1095,  375, kHidden, {}},
+    {"Command8",     Keep<&FrmMain::Command8>,      kClient,  "Erase",         240, 1800, 1095,  375, kHidden, {}},
+    {"cmdMacro(2)",  KeepAt<&FrmMain::cmdMacro, 2>, kClient,  "マ",            120, 3240,  615,  615, kHidden, {}},
+    {"cmdMacro(1)",  KeepAt<&FrmMain::cmdMacro, 1>, kClient,  "マ",           7800, 1680,  615, 1455, kHidden, {}},
+    {"cmdMacro(0)",  KeepAt<&FrmMain::cmdMacro, 0>, kClient,  "マ",           7800,  120,  615, 1455, kHidden, {}},
+    {"Command7",     Keep<&FrmMain::Command7>,      kClient,  "消去",         6720, 2040,  975,  375, kHidden, {}},
+    {"Command6",     Keep<&FrmMain::Command6>,      kClient,  "書き込み",     6720, 2400,  975,  375, kHidden, {}},
+    {"Command5",     Keep<&FrmMain::Command5>,      kClient,  "切断",         6720, 2760,  975,  375, kHidden, {}},
+    {"Command4",     Keep<&FrmMain::Command4>,      kClient,  "接続",         6720, 1680,  975,  375, kHidden, {}},
+    {"txtCsStp",     Keep<&FrmMain::txtCsStp>,      kClient,  "FFFFF",        4920,  120,  615,  495, kHidden, {}},
+    {"txtCsStt",     Keep<&FrmMain::txtCsStt>,      kClient,  "E0000",        4200,  120,  615,  495, kHidden, {}},
+    {"cmdCheckSum",  Keep<&FrmMain::cmdCheckSum>,   kClient,  "CS",           3600,  120,  495,  495, kHidden, {}},
+    {"Text2",        Keep<&FrmMain::Text2>,         kClient,  "Text2",        2640, 2640, 2775,  270, kHidden, {}},
+    {"Command1",     Keep<&FrmMain::Command1>,      kClient,  "接続",         6720,  120,  975,  375, kHidden, {}},
+    {"Text1",        Keep<&FrmMain::Text1>,         kClient,  "",             1560, 2640, 1095,  270, kHidden, {}},
+    {"txtMemory",    Keep<&FrmMain::txtMemory>,     kClient,  "",              840, 3240, 6855, 4575, kHidden, Courier(9.75)},
+    {"cmbEnd",       Keep<&FrmMain::cmbEnd>,        kClient,  "切断",         6720, 1200,  975,  375, kHidden, {}},
+    {"cmbWrite",     Keep<&FrmMain::cmbWrite>,      kClient,  "書き込み",     6720,  840,  975,  375, kHidden, {}},
+    {"cmbErase",     Keep<&FrmMain::cmbErase>,      kClient,  "消去",         6720,  480,  975,  375, kHidden, {}},
+    {"Label1",       Keep<&FrmMain::Label1>,        kClient,  "Ver E5.100",    600,  240, 1455,  375, kShown,  Gothic(14.25)},
     // The rule from (120, 0) to (2280, 0) across the top of the client area, a pixel high.
-    {"Line1",        Keep<&FrmMain::Line1>,            nullptr,  "",           120,    0, 2160, 15,   kShown,  kDefault},
-    {"Label4",       Keep<&FrmMain::Label4>,           nullptr,  "38400 / 1KB", 360, 2700, 1095, 255, kHidden, kDefault},
+    {"Line1",        Keep<&FrmMain::Line1>,         kClient,  "",              120,    0, 2160,   15, kShown,  {}},
+    {"Label4",       Keep<&FrmMain::Label4>,        kClient,  "38400 / 1KB",   360, 2700, 1095,  255, kHidden, {}},
     // clang-format on
 };
 
