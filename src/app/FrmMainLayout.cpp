@@ -157,10 +157,12 @@ void SetFont(QWidget* control, const FontSpec& spec) {
 // A label clips its caption at its right edge. Where the face that stands in for the
 // designed one runs a little wider (IPA P Gothic needs 99 px for "Ver E5.100" where the
 // label gives 97), the letters move closer by just enough for the caption to be drawn
-// whole; family, size and the label's place stay as designed.
+// whole, with a pixel to spare for the smoothed edge of the last glyph; family, size and
+// the label's place stay as designed.
 void FitCaptionWidth(QLabel* label) {
+    constexpr qreal kSparePixels = 1;
     const QString text = label->text();
-    const qreal room = label->contentsRect().width();
+    const qreal room = label->contentsRect().width() - kSparePixels;
     const qreal overflow = QFontMetricsF(label->font(), label).boundingRect(text).right() - room;
     if (overflow <= 0 || text.size() < 2) return;
     QFont font = label->font();
