@@ -107,7 +107,7 @@ public:
     SerialPort& MSComm1() { return *port_; }
 
 private:
-    // Ahead of the link that talks through the port, so both exist before it is built.
+    // Declared ahead of the link, which is built on the port.
     std::unique_ptr<SerialPort> port_;
     std::unique_ptr<MessageBoxes> boxes_;
 
