@@ -77,18 +77,20 @@ question_box() {
     return 1
 }
 
-# writer_exits <seconds>: true once the writer has ended, with its exit status in status.
+# writer_exits <what>: waits up to 10 s for the writer to end, with exit status 0 and
+# without a result box on the way; fails naming <what> otherwise.
 writer_exits() {
-    for _ in $(seq $(($1 * 10))); do
+    local status=0
+    for _ in $(seq 100); do
         if ! kill -0 "$writer_pid" 2>/dev/null; then
-            status=0
             wait "$writer_pid" || status=$?
+            [ "$status" -eq 0 ] || fail "the writer exited with status $status"
             return 0
         fi
         box_open && fail "a result box appeared"
         sleep 0.1
     done
-    return 1
+    fail "$1"
 }
 
 krv9_start_xvfb || fail "Xvfb did not start"
@@ -102,7 +104,7 @@ if [ "$answer" = go-on ]; then
     [ "$(result_box 60)" = OK ] || fail "the uninterrupted run did not end in the OK box"
     close_result_box
     "$close_window" "$main_window" || fail "the close request could not be sent"
-    writer_exits 10 || fail "the idle writer did not close at once"
+    writer_exits "the idle writer did not close at once"
     krv9_stop_sim
 fi
 
@@ -124,7 +126,7 @@ if [ "$answer" = go-on ]; then
     close_result_box
     kill -0 "$writer_pid" 2>/dev/null || fail "the writer is gone"
     "$close_window" "$main_window" || fail "the close request could not be sent"
-    writer_exits 10 || fail "the idle writer did not close at once"
+    writer_exits "the idle writer did not close at once"
     krv9_stop_sim
     [ "$(tail -n 1 "$log")" = "$(tail -n 1 "$KRV9_WORK/expected.log")" ] || fail "end frame"
     diff <(grep ' PG ' "$KRV9_WORK/expected.log") <(grep ' PG ' "$log" | sort -u -k4,4) ||
@@ -134,8 +136,7 @@ if [ "$answer" = go-on ]; then
     echo "PASS: answered with Escape, the run went on and wrote the whole image"
 else
     xdotool key c # the mnemonic of "Close anyway"
-    writer_exits 10 || fail "the writer did not exit"
-    [ "$status" -eq 0 ] || fail "the writer exited with status $status"
+    writer_exits "the writer did not exit"
     grep -q ' ED ' "$log" && fail "the device saw the end frame"
     echo "PASS: answered with Close anyway, the writer ended the run and exited"
 fi
