@@ -43,7 +43,7 @@ QFont CourierFont(qreal points) {
 
 enum class Face { Default, Gothic, Courier };
 
-struct FontSpec {
+struct Typeface {
     Face face = Face::Default; // Default: the window's own font
     qreal points = 0;
 };
@@ -52,7 +52,7 @@ enum class AtStart { Shown, Hidden };
 
 // A control's kind is the class of the member that keeps it: Keep<&FrmMain::bar> makes a
 // QProgressBar inside the container and stores it in `bar`; KeepAt does so for one
-// element of a control array.
+// element of a control array. The container owns the control, as Qt parents do.
 using Maker = QWidget* (*)(FrmMain& window, QWidget* container);
 
 template <auto member> QWidget* Keep(FrmMain& window, QWidget* container) {
@@ -67,30 +67,30 @@ template <auto member, std::size_t index> QWidget* KeepAt(FrmMain& window, QWidg
     return slot;
 }
 
-struct ControlSpec {
+struct ControlRow {
     const char* name;
     Maker kind;
     const char* container; // a frame built earlier in the table; nullptr: the client area
     const char* text;      // caption or text, UTF-8
     int left, top, width, height;
     AtStart atStart; // a control in a hidden frame is not hidden itself
-    FontSpec font;
+    Typeface font;
 };
 
 constexpr auto kShown = AtStart::Shown;
 constexpr auto kHidden = AtStart::Hidden;
 constexpr const char* kClient = nullptr;
-constexpr FontSpec Gothic(qreal points) {
+constexpr Typeface Gothic(qreal points) {
     return {Face::Gothic, points};
 }
-constexpr FontSpec Courier(qreal points) {
+constexpr Typeface Courier(qreal points) {
     return {Face::Courier, points};
 }
 
 // In the window's order, which is also the order of the keyboard focus. Each row: name,
 // kind, container, text, left, top, width, height (twips), at start, font ({}: the
 // window's own font).
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     // clang-format off
     {"bar",          Keep<&FrmMain::bar>,           kClient,  "",              120, 1320, 2175,  255, kHidden, {}},
     {"Text3",        Keep<&FrmMain::Text3>,         kClient,  "",              840,  960, 6615,  375, kHidden, {}},
@@ -149,9 +149,9 @@ void SetCaption(QWidget* control, const QString& text) {
         memo->setPlainText(text);
 }
 
-void SetFont(QWidget* control, const FontSpec& spec) {
-    if (spec.face == Face::Gothic) control->setFont(GothicFont(spec.points));
-    if (spec.face == Face::Courier) control->setFont(CourierFont(spec.points));
+void SetFont(QWidget* control, const Typeface& typeface) {
+    if (typeface.face == Face::Gothic) control->setFont(GothicFont(typeface.points));
+    if (typeface.face == Face::Courier) control->setFont(CourierFont(typeface.points));
 }
 
 // A label clips its caption at its right edge. Where the face that stands in for the
@@ -188,17 +188,17 @@ void FrmMain::BuildControls() {
     client->setFixedSize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
     setCentralWidget(client);
 
-    for (const ControlSpec& spec : kControls) {
+    for (const ControlRow& row : kControls) {
         QWidget* container = client;
-        if (spec.container)
-            container = client->findChild<QWidget*>(QString::fromLatin1(spec.container),
+        if (row.container)
+            container = client->findChild<QWidget*>(QString::fromLatin1(row.container),
                                                     Qt::FindDirectChildrenOnly);
-        QWidget* control = spec.kind(*this, container);
-        control->setObjectName(QString::fromLatin1(spec.name));
-        SetCaption(control, QString::fromUtf8(spec.text));
-        SetFont(control, spec.font);
-        Place(control, spec.left, spec.top, spec.width, spec.height);
-        if (spec.atStart == kHidden) control->hide();
+        QWidget* control = row.kind(*this, container);
+        control->setObjectName(QString::fromLatin1(row.name));
+        SetCaption(control, QString::fromUtf8(row.text));
+        SetFont(control, row.font);
+        Place(control, row.left, row.top, row.width, row.height);
+        if (row.atStart == kHidden) control->hide();
         if (auto* label = qobject_cast<QLabel*>(control)) FitCaptionWidth(label);
     }
 
