@@ -50,6 +50,7 @@ class ResultBox : public krv9::MessageBoxes {
 public:
     QString text;
     void Show(const QString& t, const QString&, krv9::BoxIcon) override { text = t; }
+    krv9::Answer Ask(const krv9::Question&) override { return krv9::Answer::HoldBack; }
 };
 
 double CpuSeconds() {

@@ -3,8 +3,9 @@
 // the serial link, and wires the window's events to the device operations. The protocol
 // itself lives in device/ and service/.
 //
-// Handlers are spread over a few files by area: FrmMain.cpp (layout, start-up, port menu,
-// timer, window plumbing), FrmMainStart.cpp (the Start road and the full sequences),
+// Handlers are spread over a few files by area: FrmMain.cpp (start-up, port menu, timer,
+// window plumbing, the close question), FrmMainLayout.cpp (the table of the controls and
+// the menu), FrmMainStart.cpp (the Start road and the full sequences),
 // FrmMainService.cpp (the manual buttons) and FrmMainPanel.cpp (port test, checksum,
 // file loading, hidden reveal).
 
@@ -49,7 +50,8 @@ public:
                      int replyWindowMs = ReplyTimer::kReplyWindowMs);
     ~FrmMain() override;
 
-    // Window size in twips (1/1440 inch) and the conversion to pixels at the screen's DPI.
+    // Window size in twips and the conversion to pixels at the screen's DPI.
+    static constexpr int kTwipsPerInch = 1440;
     static constexpr int kClientWidthTwips = 2400;
     static constexpr int kClientHeightTwips = 1665;
     int TwipsToPixels(int twips) const;
@@ -103,6 +105,13 @@ public:
     FirmwareRecords records;                // strRecordLines, lngRecordLineCount
     DumpLines dumpLines;                    // strDumpLines
     SerialPort& MSComm1() { return *port_; }
+
+private:
+    // Declared ahead of the link, which is built on the port.
+    std::unique_ptr<SerialPort> port_;
+    std::unique_ptr<MessageBoxes> boxes_;
+
+public:
     ReplyTimer Timer1;
     Link link;
     FlashLink flash;
@@ -151,6 +160,7 @@ public:
     bool DeviceBusy() const { return busy_; }
 
 protected:
+    // Closes at once when nothing runs; during a device operation it asks first.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -176,10 +186,9 @@ private:
     void RunManualButton(QPushButton* button, bool hourglass, std::int16_t successCode,
                          const char* successText, const char* failureText, Operation&& operation);
 
-    std::unique_ptr<SerialPort> port_;
-    std::unique_ptr<MessageBoxes> boxes_;
     bool busy_ = false;
-    bool closeRequested_ = false;
+    bool closeRequested_ = false; // the user chose to close during a device operation
+    bool askingToClose_ = false;  // the close question is open
 };
 
 template <typename Operation> bool FrmMain::RunExclusive(Operation&& operation) {

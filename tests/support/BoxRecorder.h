@@ -1,6 +1,8 @@
 #pragma once
-// Records the window's message boxes instead of showing them. `whileOpen` runs at the
-// moment a box would be on screen, so a test can look at the window while it is open.
+// Records the window's message boxes and questions instead of showing them. `whileOpen`
+// and `whileAsking` run at the moment a box or a question would be on screen, so a test
+// can look at (or act on) the window while it is open. Questions get the scripted
+// `answer`: by default the one that goes ahead.
 
 #include "app/MessageBoxes.h"
 
@@ -27,6 +29,10 @@ struct Box {
 struct BoxLog {
     std::vector<Box> boxes;
     std::function<void(const Box&)> whileOpen;
+
+    std::vector<Question> questions;
+    Answer answer = Answer::GoAhead;
+    std::function<void(const Question&)> whileAsking;
 };
 
 class BoxRecorder : public MessageBoxes {
@@ -36,6 +42,11 @@ public:
         const Box box{text, title, icon};
         log_->boxes.push_back(box);
         if (log_->whileOpen) log_->whileOpen(box);
+    }
+    Answer Ask(const Question& question) override {
+        log_->questions.push_back(question);
+        if (log_->whileAsking) log_->whileAsking(question);
+        return log_->answer;
     }
 
 private:

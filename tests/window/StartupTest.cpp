@@ -155,12 +155,19 @@ TEST_F(StartupTest, WindowShowsCaptionRuleLabelStartButtonAndMenu) {
     }
 }
 
+enum class Seen { Shown, Hidden, InHiddenFrame };
+constexpr Seen kShown = Seen::Shown;
+constexpr Seen kHidden = Seen::Hidden;
+constexpr Seen kInFrame = Seen::InHiddenFrame; // not hidden itself, inside a hidden frame
+
 struct ControlRow {
     QWidget* control;
     const char* name;
     const char* container; // "client" for the window itself
     QString text;
     QRect twips;
+    Seen atStart;
+    qreal points; // the designed font's size; 0: the window's own font
 };
 
 TEST_F(StartupTest, EveryControlHasItsTextPlaceAndVisibility) {
@@ -168,48 +175,47 @@ TEST_F(StartupTest, EveryControlHasItsTextPlaceAndVisibility) {
     QCoreApplication::processEvents();
     FrmMain& w = *window;
     const ControlRow rows[] = {
-        {w.bar, "bar", "client", "", {120, 1320, 2175, 255}},
-        {w.Text3, "Text3", "client", "", {840, 960, 6615, 375}},
-        {w.cmdOrvek, "cmdOrvek", "client", "Start", {480, 720, 1455, 495}},
-        {w.Frame2, "Frame2", "client", "ポートの制御", {3600, 960, 2535, 1335}},
-        {w.port[3], "port(3)", "Frame2", "読む", {240, 960, 855, 255}},
-        {w.txtPinNumber, "txtPinNumber", "Frame2", "", {1200, 240, 1095, 375}},
-        {w.port[2], "port(2)", "Frame2", "入力", {240, 720, 855, 255}},
-        {w.port[1], "port(1)", "Frame2", "H出力", {240, 480, 855, 255}},
-        {w.port[0], "port(0)", "Frame2", "L出力", {240, 240, 855, 255}},
-        {w.Command2, "Command2", "Frame2", "GO", {1200, 720, 1095, 495}},
-        {w.Frame1, "Frame1", "client", "baud rate", {1920, 1560, 1455, 1095}},
-        {w.optBPS[2], "optBPS(2)", "Frame1", "57600", {360, 720, 855, 255}},
-        {w.optBPS[1], "optBPS(1)", "Frame1", "38400", {360, 480, 855, 255}},
-        {w.optBPS[0], "optBPS(0)", "Frame1", "9600", {360, 240, 855, 255}},
-        {w.txtCFG1, "txtCFG1", "client", "Text3", {1200, 720, 1095, 495}},
-        {w.txtCFG0, "txtCFG0", "client", "Text3", {1200, 600, 1095, 495}},
-        {w.Command11, "Command11", "client", "Connect", {240, 1440, 1095, 375}},
-        {w.Command10, "Command10", "client", "Disconnect", {240, 2520, 1095, 375}},
-        {w.Command9, "Command9", "client", "Write", {240, 2160, 1095, 375}},
-        {w.Command8, "Command8", "client", "Erase", {240, 1800, 1095, 375}},
-        {w.cmdMacro[2], "cmdMacro(2)", "client", "マ", {120, 3240, 615, 615}},
-        {w.cmdMacro[1], "cmdMacro(1)", "client", "マ", {7800, 1680, 615, 1455}},
-        {w.cmdMacro[0], "cmdMacro(0)", "client", "マ", {7800, 120, 615, 1455}},
-        {w.Command7, "Command7", "client", "消去", {6720, 2040, 975, 375}},
-        {w.Command6, "Command6", "client", "書き込み", {6720, 2400, 975, 375}},
-        {w.Command5, "Command5", "client", "切断", {6720, 2760, 975, 375}},
-        {w.Command4, "Command4", "client", "接続", {6720, 1680, 975, 375}},
-        {w.txtCsStp, "txtCsStp", "client", "FFFFF", {4920, 120, 615, 495}},
-        {w.txtCsStt, "txtCsStt", "client", "E0000", {4200, 120, 615, 495}},
-        {w.cmdCheckSum, "cmdCheckSum", "client", "CS", {3600, 120, 495, 495}},
-        {w.Text2, "Text2", "client", "Text2", {2640, 2640, 2775, 270}},
-        {w.Command1, "Command1", "client", "接続", {6720, 120, 975, 375}},
-        {w.Text1, "Text1", "client", "", {1560, 2640, 1095, 270}},
-        {w.txtMemory, "txtMemory", "client", "", {840, 3240, 6855, 4575}},
-        {w.cmbEnd, "cmbEnd", "client", "切断", {6720, 1200, 975, 375}},
-        {w.cmbWrite, "cmbWrite", "client", "書き込み", {6720, 840, 975, 375}},
-        {w.cmbErase, "cmbErase", "client", "消去", {6720, 480, 975, 375}},
-        {w.Label1, "Label1", "client", "Ver E5.100", {600, 240, 1455, 375}},
-        {w.Label4, "Label4", "client", "38400 / 1KB", {360, 2700, 1095, 255}},
+        {w.bar, "bar", "client", "", {120, 1320, 2175, 255}, kHidden, 0},
+        {w.Text3, "Text3", "client", "", {840, 960, 6615, 375}, kHidden, 0},
+        {w.cmdOrvek, "cmdOrvek", "client", "Start", {480, 720, 1455, 495}, kShown, 21.75},
+        {w.Frame2, "Frame2", "client", "ポートの制御", {3600, 960, 2535, 1335}, kHidden, 0},
+        {w.port[3], "port(3)", "Frame2", "読む", {240, 960, 855, 255}, kInFrame, 0},
+        {w.txtPinNumber, "txtPinNumber", "Frame2", "", {1200, 240, 1095, 375}, kInFrame, 0},
+        {w.port[2], "port(2)", "Frame2", "入力", {240, 720, 855, 255}, kInFrame, 0},
+        {w.port[1], "port(1)", "Frame2", "H出力", {240, 480, 855, 255}, kInFrame, 0},
+        {w.port[0], "port(0)", "Frame2", "L出力", {240, 240, 855, 255}, kInFrame, 0},
+        {w.Command2, "Command2", "Frame2", "GO", {1200, 720, 1095, 495}, kInFrame, 0},
+        {w.Frame1, "Frame1", "client", "baud rate", {1920, 1560, 1455, 1095}, kHidden, 0},
+        {w.optBPS[2], "optBPS(2)", "Frame1", "57600", {360, 720, 855, 255}, kInFrame, 0},
+        {w.optBPS[1], "optBPS(1)", "Frame1", "38400", {360, 480, 855, 255}, kInFrame, 0},
+        {w.optBPS[0], "optBPS(0)", "Frame1", "9600", {360, 240, 855, 255}, kInFrame, 0},
+        {w.txtCFG1, "txtCFG1", "client", "Text3", {1200, 720, 1095, 495}, kHidden, 0},
+        {w.txtCFG0, "txtCFG0", "client", "Text3", {1200, 600, 1095, 495}, kHidden, 0},
+        {w.Command11, "Command11", "client", "Connect", {240, 1440, 1095, 375}, kHidden, 0},
+        {w.Command10, "Command10", "client", "Disconnect", {240, 2520, 1095, 375}, kHidden, 0},
+        {w.Command9, "Command9", "client", "Write", {240, 2160, 1095, 375}, kHidden, 0},
+        {w.Command8, "Command8", "client", "Erase", {240, 1800, 1095, 375}, kHidden, 0},
+        {w.cmdMacro[2], "cmdMacro(2)", "client", "マ", {120, 3240, 615, 615}, kHidden, 0},
+        {w.cmdMacro[1], "cmdMacro(1)", "client", "マ", {7800, 1680, 615, 1455}, kHidden, 0},
+        {w.cmdMacro[0], "cmdMacro(0)", "client", "マ", {7800, 120, 615, 1455}, kHidden, 0},
+        {w.Command7, "Command7", "client", "消去", {6720, 2040, 975, 375}, kHidden, 0},
+        {w.Command6, "Command6", "client", "書き込み", {6720, 2400, 975, 375}, kHidden, 0},
+        {w.Command5, "Command5", "client", "切断", {6720, 2760, 975, 375}, kHidden, 0},
+        {w.Command4, "Command4", "client", "接続", {6720, 1680, 975, 375}, kHidden, 0},
+        {w.txtCsStp, "txtCsStp", "client", "FFFFF", {4920, 120, 615, 495}, kHidden, 0},
+        {w.txtCsStt, "txtCsStt", "client", "E0000", {4200, 120, 615, 495}, kHidden, 0},
+        {w.cmdCheckSum, "cmdCheckSum", "client", "CS", {3600, 120, 495, 495}, kHidden, 0},
+        {w.Text2, "Text2", "client", "Text2", {2640, 2640, 2775, 270}, kHidden, 0},
+        {w.Command1, "Command1", "client", "接続", {6720, 120, 975, 375}, kHidden, 0},
+        {w.Text1, "Text1", "client", "", {1560, 2640, 1095, 270}, kHidden, 0},
+        {w.txtMemory, "txtMemory", "client", "", {840, 3240, 6855, 4575}, kHidden, 9.75},
+        {w.cmbEnd, "cmbEnd", "client", "切断", {6720, 1200, 975, 375}, kHidden, 0},
+        {w.cmbWrite, "cmbWrite", "client", "書き込み", {6720, 840, 975, 375}, kHidden, 0},
+        {w.cmbErase, "cmbErase", "client", "消去", {6720, 480, 975, 375}, kHidden, 0},
+        {w.Label1, "Label1", "client", "Ver E5.100", {600, 240, 1455, 375}, kShown, 14.25},
+        {w.Label4, "Label4", "client", "38400 / 1KB", {360, 2700, 1095, 255}, kHidden, 0},
     };
-    const std::set<QWidget*> shown = {w.cmdOrvek, w.Label1};
-    const std::set<QWidget*> hiddenFrames = {w.Frame1, w.Frame2};
+    const QFontInfo windowFont(w.font());
     std::set<QWidget*> listed = {w.Line1};
     for (const ControlRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -220,14 +226,24 @@ TEST_F(StartupTest, EveryControlHasItsTextPlaceAndVisibility) {
         EXPECT_EQ(ControlText(row.control), row.text);
         EXPECT_EQ(row.control->property("twips").toRect(), row.twips);
         EXPECT_EQ(row.control->geometry(), PxRect(row.twips));
-        if (shown.count(row.control)) {
+        switch (row.atStart) {
+        case Seen::Shown:
             EXPECT_TRUE(row.control->isVisible());
-        } else {
+            break;
+        case Seen::Hidden:
+            EXPECT_TRUE(row.control->isHidden());
+            break;
+        case Seen::InHiddenFrame:
+            EXPECT_FALSE(row.control->isHidden());
             EXPECT_FALSE(row.control->isVisible());
-            // Hidden itself, or inside one of the two hidden frames.
-            EXPECT_TRUE(row.control->isHidden() ||
-                        (hiddenFrames.count(row.control->parentWidget()) &&
-                         row.control->parentWidget()->isHidden()));
+            EXPECT_TRUE(row.control->parentWidget()->isHidden());
+            break;
+        }
+        if (row.points > 0) {
+            EXPECT_DOUBLE_EQ(row.control->font().pointSizeF(), row.points);
+        } else {
+            EXPECT_EQ(QFontInfo(row.control->font()).family(), windowFont.family());
+            EXPECT_EQ(QFontInfo(row.control->font()).pointSizeF(), windowFont.pointSizeF());
         }
     }
     // Nothing else sits in the client area or in the frames.
