@@ -58,7 +58,8 @@ FrmMain::FrmMain(std::unique_ptr<SerialPort> serialPort, std::unique_ptr<Message
     : Timer1(replyWindowMs),
       link(serialPort ? *serialPort : *(serialPort = std::make_unique<QtSerialPort>()), *this,
            Timer1),
-      flash(link, image), service(link, image), portTest(link), port_(std::move(serialPort)),
+      flash(link, *this, image), service(link, *this, image), portTest(link, *this),
+      port_(std::move(serialPort)),
       boxes_(boxes ? std::move(boxes) : std::make_unique<QtMessageBoxes>(this)) {
     setWindowTitle(QStringLiteral("KR-V9"));
     BuildControls();

@@ -19,7 +19,7 @@ constexpr int kWindowMs = 200;
 
 class FlashLinkTest : public test::ScriptedLinkTest {
 protected:
-    FlashLinkTest() : ScriptedLinkTest(kWindowMs), flash(link, image) {
+    FlashLinkTest() : ScriptedLinkTest(kWindowMs), flash(link, panel, image) {
         port.responder = device.Responder();
     }
 

@@ -37,7 +37,7 @@ class ServiceLinkTest : public test::ScriptedLinkTest {
 protected:
     ServiceLinkTest() : ScriptedLinkTest(50) {} // keeps the silent cases quick
     MemoryImage image;
-    ServiceLink service{link, image};
+    ServiceLink service{link, panel, image};
 
     // A device that echoes and answers every frame with the code `reply` gives for it.
     void AnswerEachFrame(std::function<std::string(int)> reply) {
