@@ -74,7 +74,8 @@ void Link::ClosePort() noexcept {
 
 void Link::ReportFailure(std::exception_ptr failure) noexcept {
     try {
-        if (failureSink_) failureSink_(FailureLine(comPort_, port_.DevicePath(), ReasonOf(failure)));
+        if (failureSink_)
+            failureSink_(FailureLine(comPort_, port_.DevicePath(), ReasonOf(failure)));
     } catch (...) {
         // Saying why must never turn a failed operation into a crash.
     }

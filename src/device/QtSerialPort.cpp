@@ -36,7 +36,8 @@ constexpr long long kMsPerSecond = 1000;
 void DrainOutput(int fd, qint32 baud) {
     int queued = 0;
     if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
-    const auto limit = std::chrono::milliseconds(kDrainGraceMs + kMsPerSecond * kBitsPerByte * queued / baud);
+    const auto limit =
+        std::chrono::milliseconds(kDrainGraceMs + kMsPerSecond * kBitsPerByte * queued / baud);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 &&
            std::chrono::steady_clock::now() < deadline)
@@ -101,8 +102,7 @@ void QtSerialPort::SetPortOpen(bool open) {
     if (path.empty()) throw LinkError("COM" + std::to_string(commPort_) + " names no port");
     port_.setPortName(QString::fromStdString(path));
     port_.clearError();
-    if (!port_.open(QIODevice::ReadWrite))
-        Fail();
+    if (!port_.open(QIODevice::ReadWrite)) Fail();
     try {
         ApplyLine();
     } catch (...) {

@@ -93,7 +93,8 @@ std::int16_t ServiceLink::WriteFlashImage(std::int16_t intCommMode) {
             panel_.SetStatusText(LineAddressText(line));
             if (!image_.blnLinePresent[line]) continue;
             const auto build = [&] { frames_.BuildDataFrame(intCommMode, line); };
-            if (WriteLineFrame(intCommMode, build) != 0) return kRetriesUsedUp; // later lines stay unsent
+            if (WriteLineFrame(intCommMode, build) != 0)
+                return kRetriesUsedUp; // later lines stay unsent
         }
         return 0;
     });
