@@ -20,9 +20,6 @@ constexpr std::size_t kFirstWrite = 512;
 constexpr std::int32_t kFirstStage = 512;
 constexpr std::int32_t kSecondStage = 524;
 
-// In link modes 0 and 1 the device echoes the frame and then sends 20 bytes of its own.
-constexpr std::int32_t kShortAnswer = 20;
-
 constexpr const char* kProgramName = "krv9-writer";
 
 // "krv9-writer: COM1 (/dev/ttyUSB0): Permission denied"; with no COM item checked there
@@ -132,7 +129,7 @@ std::int32_t Link::TransferShortFrame(std::int16_t intCommMode, std::vector<std:
         BuildPrefixedFrame(bytPrefixedFrame, bytShortFrame);
         frame = bytPrefixedFrame;
     }
-    const auto awaited = static_cast<std::int32_t>(frame.size()) + kShortAnswer;
+    const auto awaited = static_cast<std::int32_t>(frame.size()) + kServiceAnswerSize;
     port_.Output(frame);
     timer_.SetEnabled(true);
     CollectStage(awaited, awaited, count, data);

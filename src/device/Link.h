@@ -29,8 +29,12 @@ inline constexpr int kFlashLinkLastButton = kBaud57600Button;
 // An operation given an unknown link mode consults no button at all.
 inline constexpr int kNoBaudButton = kBaud9600Button - 1;
 
-// A complete flash-link exchange: the frame's echo and the 4-byte reply behind it.
-inline constexpr std::int16_t kLongExchange = kLongFrameSize + 4;
+// The plain reply: two letters, CR, LF. In link modes 0 and 1 the device answers a frame
+// with 20 bytes of its own (a copy of a data frame, or a plain reply and filler).
+inline constexpr std::int16_t kPlainReplySize = 4;
+inline constexpr std::int16_t kServiceAnswerSize = 20;
+// A complete flash-link exchange: the frame's echo and the plain reply behind it.
+inline constexpr std::int16_t kLongExchange = kLongFrameSize + kPlainReplySize;
 
 // Results: a frame-exchanging operation that used up its tries without an accepted
 // reply; an inline-waiting operation when anything goes wrong; a frame-exchanging

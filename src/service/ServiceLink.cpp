@@ -16,20 +16,26 @@ struct ModeConstants {
     std::int16_t replyPos;
 };
 
+// The reply position is the echo's length; the device's own bytes follow it.
 ModeConstants ConstantsOf(std::int16_t intCommMode) {
+    constexpr auto kShort = static_cast<std::int16_t>(kShortFrameSize);
+    constexpr auto kPrefixed = static_cast<std::int16_t>(kPrefixedFrameSize);
+    constexpr auto kVariant = static_cast<std::int16_t>(kLongVariantSize);
     switch (intCommMode) {
     case kLinkMode0:
-        return {kServiceLinkLastButton, 40, 20}; // 20-byte echo, then 20 bytes of the device
-    case kLinkMode1:
-        return {kServiceLinkLastButton, 43, 23}; // "CL~" and the frame echoed, then 20 bytes
-    case kLinkMode2:
-        return {kFlashLinkLastButton, 29, 25}; // 25-byte frame; never sent (see TransferShortFrame)
+        return {kServiceLinkLastButton, kShort + kServiceAnswerSize, kShort};
+    case kLinkMode1: // "CL~" and the frame echoed
+        return {kServiceLinkLastButton, kPrefixed + kServiceAnswerSize, kPrefixed};
+    case kLinkMode2: // the 25-byte variant and a plain reply; never sent (see TransferShortFrame)
+        return {kFlashLinkLastButton, kVariant + kPlainReplySize, kVariant};
     default:
         return {kNoBaudButton, 0, 0}; // no settings, and no frame to send
     }
 }
 
 constexpr int kTries = 10;
+// A word other than ERASE and END gives the same result as tries used up, and sends nothing.
+constexpr std::int16_t kUnknownWord = kRetriesUsedUp;
 
 } // namespace
 
@@ -53,7 +59,7 @@ std::int16_t ServiceLink::SendCommandWord(const std::string& strCommand, std::in
         else if (strCommand == "END")
             frames_.BuildEndFrame(intCommMode);
         else
-            return kRetriesUsedUp; // not a command word: nothing goes out (the same result)
+            return kUnknownWord;
         // Built once: every try sends the same bytes.
         for (int attempt = 0; attempt < kTries; ++attempt) {
             if (TransferShortFrame(intCommMode) < mode.awaited) continue;
