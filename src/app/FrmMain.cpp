@@ -36,9 +36,9 @@ FrmMain::FrmMain(std::unique_ptr<SerialPort> serialPort, std::unique_ptr<Message
       boxes_(boxes ? std::move(boxes) : std::make_unique<QtMessageBoxes>(this)),
       Timer1(replyWindowMs),
       link(*port_, *this, Timer1),
-      flash(link, image),
-      service(link, image),
-      portTest(link) {
+      flash(link, *this, image),
+      service(link, *this, image),
+      portTest(link, *this) {
     // clang-format on
     setWindowTitle(kWindowTitle);
     BuildControls();

@@ -1,6 +1,7 @@
 // The Start road: model and region check, then the flash-link sequence, with the
 // progress bar shown and the button disabled from the press until the result box closes.
-// Also the full sequences of the service links 0 and 1.
+// Also the full sequences of the service links 0 and 1, which refuse up front an image
+// they could not write.
 
 #include "app/FrmMain.h"
 
@@ -37,7 +38,7 @@ void FrmMain::cmdMacro_Click(std::int16_t Index) {
 // Each step needs its one reply code; any other result is a failure, also one that the
 // operation itself accepts (an "OK" to the flash-link entry, say).
 void FrmMain::RunMacroSequence(std::int16_t Index) {
-    if (Index < 0 || Index > 2) return;
+    if (Index < kLinkMode0 || Index > kLinkMode2) return;
     cmdMacro[Index]->setEnabled(false);
     if (Index == kLinkMode2) {
         if (flash.ConnectDevice(kLinkMode2) != kReplyCT)
@@ -53,7 +54,11 @@ void FrmMain::RunMacroSequence(std::int16_t Index) {
             Text1->setText(QStringLiteral("Completed."));
         }
     } else {
-        if (flash.ConnectDevice(Index) != kReplyOK)
+        // An image the line writer cannot send would fail only after ERASE had emptied
+        // the device: such a run ends in the write step's failure before anything is sent.
+        if (!service.CanFrameImage())
+            ShowResult(false, QStringLiteral("Write failed."));
+        else if (flash.ConnectDevice(Index) != kReplyOK)
             ShowResult(false, QStringLiteral("Connect failed."));
         else if (service.SendCommandWord("ERASE", Index, 0) != 0)
             ShowResult(false, QStringLiteral("Erase failed."));

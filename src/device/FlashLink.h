@@ -4,15 +4,17 @@
 // the port for its own duration and returns a result code; none shows a message.
 
 #include "device/Link.h"
+#include "device/Panel.h"
 #include "image/MemoryImage.h"
 
 #include <cstdint>
+#include <string>
 
 namespace krv9 {
 
 class FlashLink {
 public:
-    FlashLink(Link& link, const MemoryImage& image);
+    FlashLink(Link& link, Panel& panel, const MemoryImage& image);
 
     // Sends the entry command of the link mode; 0 ("OK") or 3 ("CT") passed on, else 8.
     std::int16_t ConnectDevice(std::int16_t intCommMode);
@@ -26,22 +28,18 @@ public:
     // 0 or 2 ("ED") accepted, 1 after 10 tries, -1.
     std::int16_t EndFlashSession();
 
-    // Frame builders for bytLongFrame (header FF FE, command, parameters, 0xFF filler,
-    // checksum at the end).
-    void BuildEraseList(bool hiddenMode);
-    void BuildEndList();
-    // Builds the write frame of the 64 lines from firstLine.
-    void BuildBlockFrame(std::int32_t firstLine);
-
 private:
     // Sends the inline command and waits for `awaited` bytes; returns the count.
     std::int16_t SendInline(const std::string& command, std::int16_t awaited);
     // Sends bytLongFrame up to `tries` times until the reply is one of accepted codes.
     std::int16_t SendLongFrame(int tries, std::int16_t acceptA, std::int16_t acceptB);
-    void StartLongFrame(char first, char second);
-    void FinishLongFrame();
+    // Sends the block from `firstLine`, built afresh from the image for every try, until
+    // it is accepted (true) or its tries are used up (false).
+    bool SendBlock(std::int32_t firstLine);
+    bool BlockHoldsData(std::int32_t firstLine) const;
 
     Link& link_;
+    Panel& panel_;
     const MemoryImage& image_;
 };
 

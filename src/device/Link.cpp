@@ -1,9 +1,12 @@
 #include "device/Link.h"
 
+#include "frames/ShortFrameLayouts.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include <algorithm>
+#include <iostream>
 
 namespace krv9 {
 
@@ -17,23 +20,44 @@ constexpr std::size_t kFirstWrite = 512;
 constexpr std::int32_t kFirstStage = 512;
 constexpr std::int32_t kSecondStage = 524;
 
-// In link modes 0 and 1 the device echoes the frame and then sends 20 bytes of its own.
-constexpr std::int32_t kShortAnswer = 20;
+constexpr const char* kProgramName = "krv9-writer";
+
+// "krv9-writer: COM1 (/dev/ttyUSB0): Permission denied"; with no COM item checked there
+// is no path to name, and the port's own complaint would only say the same.
+std::string FailureLine(std::int16_t com, const std::string& path, const std::string& reason) {
+    const std::string head = std::string(kProgramName) + ": ";
+    if (com == kNoComPort) return head + "no COM port is checked in the \"COM port\" menu";
+    std::string where = "COM" + std::to_string(com);
+    if (!path.empty()) where += " (" + path + ")";
+    return head + where + ": " + reason;
+}
+
+std::string ReasonOf(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
 
 } // namespace
 
 Link::Link(SerialPort& port, Panel& panel, ReplyTimer& timer)
-    : port_(port), panel_(panel), timer_(timer) {}
+    : port_(port), panel_(panel), timer_(timer),
+      failureSink_([](const std::string& line) { std::cerr << line << '\n'; }) {}
 
 void Link::ApplySettings(int lastButton) {
     // Separate tests, not a chain; the buttons form one group, so at most one applies.
-    for (int button = 0; button <= lastButton; ++button)
+    for (int button = kBaud9600Button; button <= lastButton; ++button)
         if (panel_.OptBpsSelected(button)) port_.SetSettings(kSettingsOfButton[button]);
 }
 
 void Link::OpenPort() {
     if (port_.PortOpen()) return; // a port found open is used as it is
-    port_.SetCommPort(panel_.GetCOM());
+    comPort_ = panel_.GetCOM();
+    port_.SetCommPort(comPort_);
     port_.SetPortOpen(true);
 }
 
@@ -45,9 +69,18 @@ void Link::ClosePort() noexcept {
     }
 }
 
+void Link::ReportFailure(std::exception_ptr failure) noexcept {
+    try {
+        if (failureSink_)
+            failureSink_(FailureLine(comPort_, port_.DevicePath(), ReasonOf(failure)));
+    } catch (...) {
+        // Saying why must never turn a failed operation into a crash.
+    }
+}
+
 void Link::LetEventsRun() {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    if (panel_.CloseRequested()) throw LinkError("the window is closing");
+    if (panel_.CloseRequested()) throw OperationAbandoned("the window is closing");
 }
 
 std::int16_t Link::WaitForReply(std::int16_t awaited) {
@@ -74,39 +107,45 @@ void Link::CollectStage(std::int32_t stage, std::int32_t target, std::int32_t& c
     }
 }
 
+std::int32_t Link::TransferLongFrame(std::vector<std::uint8_t>& data) {
+    std::int32_t count = 0;
+    ApplySettings(kFlashLinkLastButton);
+    const std::span<const std::uint8_t> frame(bytLongFrame);
+    port_.Output(frame.first(kFirstWrite));
+    timer_.SetEnabled(true); // the only reply window of this call
+    CollectStage(kFirstStage, kFirstStage, count, data);
+    // The second half goes out even when the first wait ran out.
+    port_.Output(frame.subspan(kFirstWrite));
+    CollectStage(kSecondStage, kLongExchange, count, data);
+    if (count >= kLongExchange) timer_.SetEnabled(false);
+    return count;
+}
+
+std::int32_t Link::TransferShortFrame(std::int16_t intCommMode, std::vector<std::uint8_t>& data) {
+    std::int32_t count = 0;
+    ApplySettings(kServiceLinkLastButton);
+    std::span<const std::uint8_t> frame(bytShortFrame);
+    if (intCommMode == kLinkMode1) {
+        BuildPrefixedFrame(bytPrefixedFrame, bytShortFrame);
+        frame = bytPrefixedFrame;
+    }
+    const auto awaited = static_cast<std::int32_t>(frame.size()) + kServiceAnswerSize;
+    port_.Output(frame);
+    timer_.SetEnabled(true);
+    CollectStage(awaited, awaited, count, data);
+    if (count >= awaited) timer_.SetEnabled(false);
+    return count;
+}
+
 std::int16_t Link::TransferFrame(std::int16_t intCommMode) {
     std::vector<std::uint8_t> data;
     std::int32_t count = 0;
-
-    if (intCommMode == kLinkMode2) {
-        ApplySettings(2);
-        const std::span<const std::uint8_t> frame(bytLongFrame);
-        port_.Output(frame.first(kFirstWrite));
-        timer_.SetEnabled(true); // the only reply window of this call
-        CollectStage(kFirstStage, kFirstStage, count, data);
-        // The second half goes out even when the first wait ran out.
-        port_.Output(frame.subspan(kFirstWrite));
-        CollectStage(kSecondStage, kLongExchange, count, data);
-        if (count >= kLongExchange) timer_.SetEnabled(false);
-    } else if (intCommMode == kLinkMode0 || intCommMode == kLinkMode1) {
-        ApplySettings(1);
-        std::span<const std::uint8_t> frame(bytShortFrame);
-        if (intCommMode == kLinkMode1) {
-            std::copy(bytShortFrame.begin(), bytShortFrame.end(), bytPrefixedFrame.begin() + 3);
-            bytPrefixedFrame[0] = 'C';
-            bytPrefixedFrame[1] = 'L';
-            bytPrefixedFrame[2] = '~';
-            frame = bytPrefixedFrame;
-        }
-        const auto awaited = static_cast<std::int32_t>(frame.size()) + kShortAnswer;
-        port_.Output(frame);
-        timer_.SetEnabled(true);
-        CollectStage(awaited, awaited, count, data);
-        if (count >= awaited) timer_.SetEnabled(false);
-    } else {
+    if (intCommMode == kLinkMode2)
+        count = TransferLongFrame(data);
+    else if (intCommMode == kLinkMode0 || intCommMode == kLinkMode1)
+        count = TransferShortFrame(intCommMode, data);
+    else
         throw LinkError("no frame is defined for link mode " + std::to_string(intCommMode));
-    }
-
     bytReceived = std::move(data);
     return static_cast<std::int16_t>(std::min<std::int32_t>(count, INT16_MAX));
 }

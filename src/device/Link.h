@@ -7,9 +7,12 @@
 #include "device/Panel.h"
 #include "device/ReplyTimer.h"
 #include "device/SerialPort.h"
+#include "frames/FrameRules.h"
 
-#include <array>
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace krv9 {
@@ -19,34 +22,45 @@ inline constexpr std::int16_t kLinkMode0 = 0;
 inline constexpr std::int16_t kLinkMode1 = 1;
 inline constexpr std::int16_t kLinkMode2 = 2;
 
-inline constexpr std::size_t kShortFrameSize = 20;
-inline constexpr std::size_t kPrefixedFrameSize = 23;
-inline constexpr std::size_t kLongFrameSize = 1032;
-// A complete flash-link exchange: the frame's echo and the 4-byte reply behind it.
-inline constexpr std::int16_t kLongExchange = kLongFrameSize + 4;
+// How far the settings rule reaches: the service links and the port command consult the
+// 9600 and 38400 buttons only, the flash link and the model check all three.
+inline constexpr int kServiceLinkLastButton = kBaud38400Button;
+inline constexpr int kFlashLinkLastButton = kBaud57600Button;
+// An operation given an unknown link mode consults no button at all.
+inline constexpr int kNoBaudButton = kBaud9600Button - 1;
 
-// Result of the inline-waiting operations when anything goes wrong, and of the
-// frame-exchanging operations when a run-time error was caught.
+// The plain reply: two letters, CR, LF. In link modes 0 and 1 the device answers a frame
+// with 20 bytes of its own (a copy of a data frame, or a plain reply and filler).
+inline constexpr std::int16_t kPlainReplySize = 4;
+inline constexpr std::int16_t kServiceAnswerSize = 20;
+// A complete flash-link exchange: the frame's echo and the plain reply behind it.
+inline constexpr std::int16_t kLongExchange = kLongFrameSize + kPlainReplySize;
+
+// Results: a frame-exchanging operation that used up its tries without an accepted
+// reply; an inline-waiting operation when anything goes wrong; a frame-exchanging
+// operation when a run-time error was caught.
+inline constexpr std::int16_t kRetriesUsedUp = 1;
 inline constexpr std::int16_t kInlineError = 8;
 inline constexpr std::int16_t kFrameError = -1;
 
 class Link {
 public:
+    // Receives the one line that says why an operation failed (without a line end).
+    using FailureSink = std::function<void(const std::string& line)>;
+
     Link(SerialPort& port, Panel& panel, ReplyTimer& timer);
 
     // Receive buffer: the bytes of the last completed read, echo first, then the reply.
     std::vector<std::uint8_t> bytReceived;
     // Frame buffers; they keep their bytes between frames (the short-frame builders rely on it).
-    std::array<std::uint8_t, kShortFrameSize> bytShortFrame{};
-    std::array<std::uint8_t, kPrefixedFrameSize> bytPrefixedFrame{};
-    std::array<std::uint8_t, kLongFrameSize> bytLongFrame{};
+    ShortFrame bytShortFrame{};
+    PrefixedFrame bytPrefixedFrame{};
+    LongFrame bytLongFrame{};
 
     SerialPort& Port() { return port_; }
-    Panel& Window() { return panel_; }
-    ReplyTimer& Timer1() { return timer_; }
 
     // The settings rule: the baud buttons optBPS(0)..optBPS(lastButton) are consulted in
-    // order and a selected one sets Settings. lastButton 1 leaves a selected 57600 unapplied.
+    // order and a selected one sets Settings. Stopping at 38400 leaves a selected 57600 unapplied.
     void ApplySettings(int lastButton);
 
     // Opening step: a closed port is given the checked COM number and opened.
@@ -55,18 +69,25 @@ public:
     void ClosePort() noexcept;
 
     // Runs one device operation the same way every time: open the port, run the body,
-    // turn any run-time failure into errorResult, and close the port on every path.
+    // turn any run-time failure into errorResult (saying why on the failure sink), and
+    // close the port on every path.
     template <typename Body> std::int16_t RunOperation(std::int16_t errorResult, Body&& body) {
         std::int16_t result = errorResult;
         try {
             OpenPort();
             result = body();
+        } catch (const OperationAbandoned&) {
+            result = errorResult; // the window is closing: nothing to report
         } catch (...) {
             result = errorResult;
+            ReportFailure(std::current_exception());
         }
         ClosePort();
         return result;
     }
+
+    // Where failures are reported; standard error unless replaced (tests capture it).
+    void SetFailureSink(FailureSink sink) { failureSink_ = std::move(sink); }
 
     // Inline wait for `awaited` bytes after a command went out: the reply window is
     // opened, events run until enough bytes wait or the window closes, then every
@@ -80,15 +101,21 @@ public:
 private:
     // One pass of a wait: lets pending window events run, blocking until at least one
     // arrives (serial data and the timer tick are both events), so a quiet line costs
-    // no CPU. Throws LinkError when the window is being closed.
+    // no CPU. Throws OperationAbandoned when the window is being closed.
     void LetEventsRun();
     // Collects everything waiting once at least `stage` bytes wait at once.
     void CollectStage(std::int32_t stage, std::int32_t target, std::int32_t& count,
                       std::vector<std::uint8_t>& data);
+    std::int32_t TransferLongFrame(std::vector<std::uint8_t>& data);
+    std::int32_t TransferShortFrame(std::int16_t intCommMode, std::vector<std::uint8_t>& data);
+    // One line naming the port and the reason, to the failure sink. Never throws.
+    void ReportFailure(std::exception_ptr failure) noexcept;
 
     SerialPort& port_;
     Panel& panel_;
     ReplyTimer& timer_;
+    std::int16_t comPort_ = kFirstComPort; // the number the port was last opened with
+    FailureSink failureSink_;
 };
 
 } // namespace krv9

@@ -7,6 +7,16 @@
 
 namespace krv9 {
 
+// The items "COM1".."COM16" of the port menu, and the number GetCOM gives when none is checked.
+inline constexpr std::int16_t kFirstComPort = 1;
+inline constexpr std::int16_t kLastComPort = 16;
+inline constexpr std::int16_t kNoComPort = 17;
+
+// The baud buttons optBPS(0..2).
+inline constexpr int kBaud9600Button = 0;
+inline constexpr int kBaud38400Button = 1;
+inline constexpr int kBaud57600Button = 2;
+
 class Panel {
 public:
     virtual ~Panel() = default;

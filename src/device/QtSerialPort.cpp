@@ -23,13 +23,21 @@ qint32 BaudOf(const std::string& settings) {
     throw LinkError("unsupported line settings \"" + settings + "\"");
 }
 
+// A write hands its bytes to the OS within this long, or the line is stuck.
+constexpr int kWriteWaitMs = 1000;
+// At 8 data bits, no parity and 1 stop bit every byte takes 10 bit times on the line.
+constexpr long long kBitsPerByte = 10;
+constexpr long long kDrainGraceMs = 1000;
+constexpr long long kMsPerSecond = 1000;
+
 // Waits until the driver has sent what it holds for the line, but no longer than the
 // line needs for it plus a second: a device that stopped taking data must not hold the
 // window. Only a driver that cannot tell its queue length is not waited for.
 void DrainOutput(int fd, qint32 baud) {
     int queued = 0;
     if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
-    const auto limit = std::chrono::milliseconds(1000 + 10'000LL * queued / baud);
+    const auto limit =
+        std::chrono::milliseconds(kDrainGraceMs + kMsPerSecond * kBitsPerByte * queued / baud);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 &&
            std::chrono::steady_clock::now() < deadline)
@@ -39,7 +47,7 @@ void DrainOutput(int fd, qint32 baud) {
 } // namespace
 
 std::string ComPortPath(std::int16_t number) {
-    if (number < 1 || number > 16) return {};
+    if (number < kFirstComPort || number > kLastComPort) return {};
     const std::string variable = "KRV9_COM" + std::to_string(number);
     if (const char* path = std::getenv(variable.c_str()); path && *path) return path;
     return "/dev/ttyS" + std::to_string(number - 1);
@@ -51,12 +59,13 @@ QtSerialPort::~QtSerialPort() {
     if (port_.isOpen()) port_.close();
 }
 
-void QtSerialPort::Fail(const std::string& what) const {
-    throw LinkError(what + " (" + port_.errorString().toStdString() + ")");
+void QtSerialPort::Fail() const {
+    // The link names the port and its path; the error carries the system's words alone.
+    throw LinkError(port_.errorString().toStdString());
 }
 
 void QtSerialPort::ThrowIfFailed() const {
-    if (port_.error() != QSerialPort::NoError) Fail("COM" + std::to_string(commPort_) + " failed");
+    if (port_.error() != QSerialPort::NoError) Fail();
 }
 
 void QtSerialPort::SetSettings(const std::string& settings) {
@@ -71,7 +80,7 @@ void QtSerialPort::ApplyLine() {
     if (!port_.setBaudRate(BaudOf(settings_)) || !port_.setDataBits(QSerialPort::Data8) ||
         !port_.setParity(QSerialPort::NoParity) || !port_.setStopBits(QSerialPort::OneStop) ||
         !port_.setFlowControl(QSerialPort::NoFlowControl))
-        Fail("cannot set \"" + settings_ + "\" on COM" + std::to_string(commPort_));
+        Fail();
 }
 
 void QtSerialPort::SetCommPort(std::int16_t number) {
@@ -90,11 +99,10 @@ void QtSerialPort::SetPortOpen(bool open) {
     }
     if (port_.isOpen()) return;
     const std::string path = ComPortPath(commPort_);
-    if (path.empty()) throw LinkError("there is no COM" + std::to_string(commPort_));
+    if (path.empty()) throw LinkError("COM" + std::to_string(commPort_) + " names no port");
     port_.setPortName(QString::fromStdString(path));
     port_.clearError();
-    if (!port_.open(QIODevice::ReadWrite))
-        Fail("cannot open COM" + std::to_string(commPort_) + " at " + path);
+    if (!port_.open(QIODevice::ReadWrite)) Fail();
     try {
         ApplyLine();
     } catch (...) {
@@ -107,27 +115,27 @@ void QtSerialPort::SetPortOpen(bool open) {
 }
 
 void QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
-    if (!port_.isOpen()) throw LinkError("write on a closed port");
+    if (!port_.isOpen()) throw LinkError("the port is not open");
     ThrowIfFailed();
     const qint64 written =
         port_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    if (written != static_cast<qint64>(bytes.size())) Fail("write failed");
+    if (written != static_cast<qint64>(bytes.size())) Fail();
     // Hand every byte to the OS before returning.
     while (port_.bytesToWrite() > 0) {
-        if (!port_.waitForBytesWritten(1000)) Fail("write did not complete");
+        if (!port_.waitForBytesWritten(kWriteWaitMs)) Fail();
     }
     ThrowIfFailed();
 }
 
 std::int16_t QtSerialPort::InBufferCount() {
-    if (!port_.isOpen()) throw LinkError("read on a closed port");
+    if (!port_.isOpen()) throw LinkError("the port is not open");
     ThrowIfFailed();
     const qint64 waiting = port_.bytesAvailable();
     return static_cast<std::int16_t>(std::min<qint64>(waiting, INT16_MAX));
 }
 
 std::vector<std::uint8_t> QtSerialPort::Input() {
-    if (!port_.isOpen()) throw LinkError("read on a closed port");
+    if (!port_.isOpen()) throw LinkError("the port is not open");
     ThrowIfFailed();
     const QByteArray bytes = port_.readAll();
     return {bytes.begin(), bytes.end()};

@@ -4,13 +4,14 @@
 // COM numbers map to device paths: COM<n> is the path in the environment variable
 // KRV9_COM<n> when it is set (KRV9_COM1=/dev/ttyUSB0), otherwise /dev/ttyS<n-1>.
 
+#include "device/Panel.h"
 #include "device/SerialPort.h"
 
 #include <QSerialPort>
 
 namespace krv9 {
 
-// Device path of COM port `number` (1..16); empty for any other number.
+// Device path of COM port `number` (kFirstComPort..kLastComPort); empty for any other number.
 std::string ComPortPath(std::int16_t number);
 
 class QtSerialPort : public SerialPort {
@@ -21,6 +22,7 @@ public:
     void SetSettings(const std::string& settings) override;
     std::string Settings() const override { return settings_; }
     void SetCommPort(std::int16_t number) override;
+    std::string DevicePath() const override { return ComPortPath(commPort_); }
     bool PortOpen() const override { return port_.isOpen(); }
     void SetPortOpen(bool open) override;
     using SerialPort::Output;
@@ -31,11 +33,12 @@ public:
 private:
     void ApplyLine();           // settings_ onto the open port
     void ThrowIfFailed() const; // an error the port reported since it opened
-    [[noreturn]] void Fail(const std::string& what) const;
+    // Throws LinkError with the system's reason for the port's last error.
+    [[noreturn]] void Fail() const;
 
     QSerialPort port_;
     std::string settings_ = "9600,n,8,1";
-    std::int16_t commPort_ = 1;
+    std::int16_t commPort_ = kFirstComPort;
 };
 
 } // namespace krv9

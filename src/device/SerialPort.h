@@ -1,6 +1,6 @@
 #pragma once
-// The serial port as the device operations use it: six properties and nothing more.
-// Every method may throw LinkError.
+// The serial port as the device operations use it: six properties, and the device path
+// behind the port number so that a failure can name it. Every property may throw LinkError.
 
 #include <cstdint>
 #include <span>
@@ -19,6 +19,9 @@ public:
 
     // Port number 1..16 of the COM menu; written only while the port is closed.
     virtual void SetCommPort(std::int16_t number) = 0;
+    // The device path the port number stands for; empty when it names none (or for a
+    // port that is no device file).
+    virtual std::string DevicePath() const { return {}; }
 
     virtual bool PortOpen() const = 0;
     // True opens (with an empty receive buffer), false closes without losing written bytes.

@@ -13,6 +13,9 @@ namespace krv9 {
 
 inline constexpr std::int32_t kFirstLine = 0xC000;
 inline constexpr std::int32_t kLastLine = 0xFFFF;
+// The writers stop below the top 4 KB (lines 0xFF00..0xFFFF), which only the flash link
+// writes, and only in hidden mode.
+inline constexpr std::int32_t kLastNormalLine = 0xFEFF;
 inline constexpr std::int32_t kLineCount = kLastLine - kFirstLine + 1;
 inline constexpr std::int32_t kFirstAddress = kFirstLine * 16;
 inline constexpr std::int32_t kLastAddress = kLastLine * 16 + 15;

@@ -7,6 +7,7 @@ namespace krv9 {
 namespace {
 
 constexpr std::size_t kMaxAddressDigits = 8; // one 32-bit value
+constexpr int kDumpAddressDigits = 5;        // a 20-bit image address
 
 } // namespace
 
@@ -58,7 +59,7 @@ ChecksumOutcome SumAddressRange(const MemoryImage& image, std::string_view start
 
 std::string DumpLineText(const MemoryImage& image, std::int32_t line) {
     const MemoryImage::Line& cells = image.intImageData[line];
-    std::string text = UpperHex(static_cast<std::uint32_t>(line) * 16, 5) + " ";
+    std::string text = UpperHex(static_cast<std::uint32_t>(line) * 16, kDumpAddressDigits) + " ";
     for (std::int16_t cell : cells) {
         text += ' ';
         text += UpperHex(static_cast<std::uint32_t>(cell), 2);

@@ -15,13 +15,12 @@ constexpr int kPortActions = 4; // port(0) L output .. port(3) read
 
 std::int16_t PortTest::SendPortCommand() {
     // The port command never runs at 57600: a selected optBPS(2) leaves Settings as it was.
-    link_.ApplySettings(1);
+    link_.ApplySettings(kServiceLinkLastButton);
 
     // The pin text goes out byte for byte as typed: neither trimmed nor checked.
-    Panel& window = link_.Window();
-    std::string command = "QX~P" + window.PinNumberText();
+    std::string command = "QX~P" + panel_.PinNumberText();
     for (int k = 0; k < kPortActions; ++k) {
-        if (window.PortOptionSelected(k)) {
+        if (panel_.PortOptionSelected(k)) {
             command += static_cast<char>('0' + k);
             command += '\r';
         }

@@ -3,6 +3,7 @@
 // and turns the device's framed answer into the short text shown beside the GO button.
 
 #include "device/Link.h"
+#include "device/Panel.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +12,7 @@ namespace krv9 {
 
 class PortTest {
 public:
-    explicit PortTest(Link& link) : link_(link) {}
+    PortTest(Link& link, Panel& panel) : link_(link), panel_(panel) {}
 
     // Sends "QX~P", the pin field's text as it stands, the digit of the selected action
     // and CR, then waits for the 8-byte echo and the framed answer. Returns the framed
@@ -23,6 +24,7 @@ public:
 
 private:
     Link& link_;
+    Panel& panel_;
 };
 
 } // namespace krv9

@@ -16,22 +16,26 @@ struct ModeConstants {
     std::int16_t replyPos;
 };
 
+// The reply position is the echo's length; the device's own bytes follow it.
 ModeConstants ConstantsOf(std::int16_t intCommMode) {
+    constexpr auto kShort = static_cast<std::int16_t>(kShortFrameSize);
+    constexpr auto kPrefixed = static_cast<std::int16_t>(kPrefixedFrameSize);
+    constexpr auto kVariant = static_cast<std::int16_t>(kLongVariantSize);
     switch (intCommMode) {
     case kLinkMode0:
-        return {1, 40, 20}; // 20-byte echo, then 20 bytes of the device
-    case kLinkMode1:
-        return {1, 43, 23}; // "CL~" and the frame echoed, then 20 bytes
-    case kLinkMode2:
-        return {2, 29, 25}; // 25-byte frame; never sent (see TransferShortFrame)
+        return {kServiceLinkLastButton, kShort + kServiceAnswerSize, kShort};
+    case kLinkMode1: // "CL~" and the frame echoed
+        return {kServiceLinkLastButton, kPrefixed + kServiceAnswerSize, kPrefixed};
+    case kLinkMode2: // the 25-byte variant and a plain reply; never sent (see TransferShortFrame)
+        return {kFlashLinkLastButton, kVariant + kPlainReplySize, kVariant};
     default:
-        return {-1, 0, 0}; // no settings, and no frame to send
+        return {kNoBaudButton, 0, 0}; // no settings, and no frame to send
     }
 }
 
 constexpr int kTries = 10;
-// The line writer stops below the top 4 KB, which only the flash link writes.
-constexpr std::int32_t kLastWrittenLine = 0xFEFF;
+// A word other than ERASE and END gives the same result as tries used up, and sends nothing.
+constexpr std::int16_t kUnknownWord = kRetriesUsedUp;
 
 } // namespace
 
@@ -55,14 +59,14 @@ std::int16_t ServiceLink::SendCommandWord(const std::string& strCommand, std::in
         else if (strCommand == "END")
             frames_.BuildEndFrame(intCommMode);
         else
-            return 1; // not a command word: nothing goes out
+            return kUnknownWord;
         // Built once: every try sends the same bytes.
         for (int attempt = 0; attempt < kTries; ++attempt) {
             if (TransferShortFrame(intCommMode) < mode.awaited) continue;
             const std::int16_t code = GetReplyCode(link_.bytReceived, mode.replyPos);
             if (code == kReplyOK || code == kReplyED || code == kReplyBE) return code;
         }
-        return 1;
+        return kRetriesUsedUp;
     });
 }
 
@@ -85,21 +89,27 @@ std::int16_t ServiceLink::WriteLineFrame(std::int16_t intCommMode,
             TransferShortFrame(intCommMode);
         }
     }
-    return 1;
+    return kRetriesUsedUp;
 }
 
 std::int16_t ServiceLink::WriteFlashImage(std::int16_t intCommMode) {
     link_.ApplySettings(ConstantsOf(intCommMode).lastButton);
     return link_.RunOperation(kFrameError, [&]() -> std::int16_t {
-        Panel& window = link_.Window();
-        for (std::int32_t line = kFirstLine; line <= kLastWrittenLine; ++line) {
-            window.SetStatusText(LineAddressText(line));
+        for (std::int32_t line = kFirstLine; line <= kLastNormalLine; ++line) {
+            panel_.SetStatusText(LineAddressText(line));
             if (!image_.blnLinePresent[line]) continue;
             const auto build = [&] { frames_.BuildDataFrame(intCommMode, line); };
-            if (WriteLineFrame(intCommMode, build) != 0) return 1; // later lines stay unsent
+            if (WriteLineFrame(intCommMode, build) != 0)
+                return kRetriesUsedUp; // later lines stay unsent
         }
         return 0;
     });
+}
+
+bool ServiceLink::CanFrameImage() const {
+    for (std::int32_t line = kFirstLine; line <= kLastNormalLine; ++line)
+        if (image_.blnLinePresent[line] && !ShortFrameCanAddress(line)) return false;
+    return true;
 }
 
 } // namespace krv9

@@ -4,6 +4,7 @@
 // of each line and answers it with an OK or NG frame.
 
 #include "device/Link.h"
+#include "device/Panel.h"
 #include "image/MemoryImage.h"
 #include "service/ShortFrames.h"
 
@@ -15,8 +16,8 @@ namespace krv9 {
 
 class ServiceLink {
 public:
-    ServiceLink(Link& link, const MemoryImage& image)
-        : link_(link), frames_(link, image), image_(image) {}
+    ServiceLink(Link& link, Panel& panel, const MemoryImage& image)
+        : link_(link), panel_(panel), frames_(link, image), image_(image) {}
 
     // Sends "ERASE" or "END" (exact, case-sensitive) as a frame, up to 10 times, until
     // the device replies "OK" (0), "ED" (2) or "BE" (4). Any other word: 1, nothing sent.
@@ -24,10 +25,15 @@ public:
     std::int16_t SendCommandWord(const std::string& strCommand, std::int16_t intCommMode,
                                  std::int16_t intEraseParam);
 
-    // Writes every flagged line from 0xC000 to 0xFEFF, showing each line's address in
+    // Writes every flagged line from kFirstLine to kLastNormalLine, showing each line's address in
     // the status text. 0 when all are written (or none is flagged), 1 after 10 failed
     // tries on one line, -1 on a run-time error (a line the frame cannot address among them).
     std::int16_t WriteFlashImage(std::int16_t intCommMode);
+
+    // True when the short data frame can address every flagged line that WriteFlashImage
+    // would send, by the same check its frame builder makes. A full sequence asks first,
+    // so that it never erases a device it cannot write.
+    bool CanFrameImage() const;
 
     // One line's exchange on an open port: buildFrame fills bytShortFrame with the data
     // frame (again before every try), the device returns its copy, which must equal the
@@ -35,14 +41,13 @@ public:
     // an NG frame or a failed OK exchange. 1 after 10 tries. Throws on run-time errors.
     std::int16_t WriteLineFrame(std::int16_t intCommMode, const std::function<void()>& buildFrame);
 
-    ShortFrames& Frames() { return frames_; }
-
 private:
     // Sends the short frame of link mode 0 or 1; every other mode has no frame that the
     // link can send and ends the operation with a run-time error before anything goes out.
     std::int16_t TransferShortFrame(std::int16_t intCommMode);
 
     Link& link_;
+    Panel& panel_;
     ShortFrames frames_;
     const MemoryImage& image_;
 };

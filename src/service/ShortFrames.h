@@ -1,29 +1,16 @@
 #pragma once
-// The 20-byte frames of the service links 0 and 1 (data line, ERASE, END, OK and NG
-// answers) and the 25-byte flash-link variants of three of them. The builders only fill
-// buffers; sending is the link's business.
+// The frame builders of the service links as the line writer and the command words call
+// them: each fills the window's frame buffers (bytShortFrame, or the first 25 bytes of
+// bytLongFrame in the flash link) by the layouts of frames/ShortFrameLayouts.h, and the
+// device's copy is compared with bytShortFrame. Sending is the link's business.
 
 #include "device/Link.h"
+#include "frames/ShortFrameLayouts.h"
 #include "image/MemoryImage.h"
 
 #include <cstdint>
-#include <stdexcept>
 
 namespace krv9 {
-
-// A short data frame addresses its line in two bytes (address bits 15..0), so only lines
-// below 0x1000 can be named. Every line of the image lies above that; rather than cut
-// the address and write the line somewhere else in the device, the frame is refused.
-class FrameAddressError : public std::out_of_range {
-public:
-    explicit FrameAddressError(std::int32_t line);
-};
-
-// A flash-link ERASE frame carries its parameter in one byte.
-class EraseParamError : public std::out_of_range {
-public:
-    explicit EraseParamError(std::int16_t param);
-};
 
 class ShortFrames {
 public:
@@ -47,15 +34,10 @@ public:
     void BuildNgFrame();
 
     // Compares bytShortFrame with the 20 bytes from intReplyPos of bytReceived: 1 equal,
-    // 0 different, -1 when those 20 bytes are not there to compare (negative position,
-    // short buffer, a position beyond the 16-bit range).
+    // 0 different, -1 when those 20 bytes are not there to compare.
     std::int16_t CheckFrameEcho(std::int16_t intReplyPos) const;
 
 private:
-    // FF FE, two command letters, byte 4, zeros up to byte 23 and the checksum in byte 24.
-    void BuildLongCommand(char first, char second, std::uint8_t param);
-    void PutShortCommand(std::uint8_t first, std::uint8_t second);
-
     Link& link_;
     const MemoryImage& image_;
 };

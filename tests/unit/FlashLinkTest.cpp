@@ -19,7 +19,7 @@ constexpr int kWindowMs = 200;
 
 class FlashLinkTest : public test::ScriptedLinkTest {
 protected:
-    FlashLinkTest() : ScriptedLinkTest(kWindowMs), flash(link, image) {
+    FlashLinkTest() : ScriptedLinkTest(kWindowMs), flash(link, panel, image) {
         port.responder = device.Responder();
     }
 
@@ -118,7 +118,8 @@ TEST_F(FlashLinkTest, NoPortMeansNothingSentAndTheErrorResult) {
     EXPECT_TRUE(port.writes.empty());
 }
 
-TEST_F(FlashLinkTest, EraseFrameListsTheBlocksAndTheTopBlockOnlyInHiddenMode) {
+// The erase list's layout is checked in FramesTest; here, which pin texts add the top block.
+TEST_F(FlashLinkTest, EraseFrameListsTheTopBlockOnlyForTheExactHiddenWord) {
     struct Case {
         const char* pin;
         std::uint8_t checksum;
@@ -134,25 +135,12 @@ TEST_F(FlashLinkTest, EraseFrameListsTheBlocksAndTheTopBlockOnlyInHiddenMode) {
         EXPECT_EQ(flash.EraseFlashBlocks(), 4);
         ASSERT_EQ(device.longFrames.size(), 1u);
         const Bytes& f = device.longFrames[0];
-        const Bytes head(f.begin(), f.begin() + 36);
-        EXPECT_EQ(head, (Bytes{0xFF, 0xFE, 'B',  'E',  0, 0x0F, 0xEF, 0xFE, 0, 0x0F, 0xDF, 0xFE,
-                               0,    0x0F, 0xBF, 0xFE, 0, 0x0F, 0x9F, 0xFE, 0, 0x0F, 0x7F, 0xFE,
-                               0,    0x0E, 0xFF, 0xFE, 0, 0x0D, 0xFF, 0xFE, 0, 0x0C, 0xFF, 0xFE}));
+        EXPECT_EQ(Bytes(f.begin(), f.begin() + 4), (Bytes{0xFF, 0xFE, 'B', 'E'}));
         const Bytes ninth(f.begin() + 36, f.begin() + 40);
         EXPECT_EQ(ninth, c.topBlock ? (Bytes{0, 0x0F, 0xFF, 0xFE}) : Bytes(4, 0xFF));
-        EXPECT_TRUE(std::all_of(f.begin() + 40, f.end() - 1, [](auto b) { return b == 0xFF; }));
         EXPECT_EQ(f.back(), c.checksum);
         EXPECT_EQ(Checksum(f), c.checksum);
     }
-}
-
-TEST_F(FlashLinkTest, EndFrameHasNoParameters) {
-    EXPECT_EQ(flash.EndFlashSession(), 2);
-    ASSERT_EQ(device.longFrames.size(), 1u);
-    const Bytes& f = device.longFrames[0];
-    EXPECT_EQ(Bytes(f.begin(), f.begin() + 4), (Bytes{0xFF, 0xFE, 'E', 'D'}));
-    EXPECT_TRUE(std::all_of(f.begin() + 4, f.end() - 1, [](auto b) { return b == 0xFF; }));
-    EXPECT_EQ(f.back(), 0x86);
 }
 
 TEST_F(FlashLinkTest, TriesPerOperation) {

@@ -9,6 +9,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace krv9 {
 namespace {
 
@@ -201,6 +205,59 @@ TEST_F(LinkTest, OperationsCloseThePortOnEveryPath) {
     panel.com = 7;
     link.RunOperation(kFrameError, [] { return std::int16_t{0}; });
     EXPECT_EQ(port.openedPorts.back(), 7);
+}
+
+Bytes TwelveBytes(const Bytes&, int) {
+    return Bytes(12, 'x');
+}
+
+// Every run-time failure of an operation says why in one line on the failure sink, naming
+// the COM number it opened; a window being closed, or an operation that went well, says
+// nothing. (The scripted port has no device path; QtSerialPortTest shows the real one.)
+TEST_F(LinkTest, AFailedOperationSaysWhyInOneLine) {
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedPort&, test::FakePanel&)> arrange;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"an I/O error while waiting",
+         [](ScriptedPort& p, test::FakePanel& w) {
+             p.failOnRead = true;
+             w.com = 3;
+         },
+         {"krv9-writer: COM3: I/O error"}},
+        {"a port that cannot be opened",
+         [](ScriptedPort& p, test::FakePanel&) { p.failOpen = true; },
+         {"krv9-writer: COM1: cannot open COM1"}},
+        {"no COM item checked",
+         [](ScriptedPort&, test::FakePanel& w) { w.com = kNoComPort; },
+         {"krv9-writer: no COM port is checked in the \"COM port\" menu"}},
+        {"the window is being closed",
+         [](ScriptedPort&, test::FakePanel& w) { w.closeRequested = true; },
+         {}},
+        {"a complete reply",
+         [](ScriptedPort& p, test::FakePanel&) { p.responder = test::EchoThen(TwelveBytes); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        port.SetPortOpen(false);
+        port.failOpen = port.failOnRead = false;
+        port.responder = nullptr;
+        panel = test::FakePanel();
+        std::vector<std::string> lines;
+        link.SetFailureSink([&](const std::string& line) { lines.push_back(line); });
+        c.arrange(port, panel);
+
+        link.RunOperation(kInlineError, [&] {
+            link.Port().Output(std::string("QX~\r"));
+            return link.WaitForReply(16);
+        });
+
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_FALSE(port.PortOpen());
+    }
 }
 
 TEST_F(LinkTest, UnknownLinkModeIsARunTimeError) {

@@ -19,7 +19,7 @@ constexpr int kWindowMs = 300;
 
 class PortTestTest : public test::ScriptedLinkTest {
 protected:
-    PortTestTest() : ScriptedLinkTest(kWindowMs), portTest(link) { panel.pinText = "12"; }
+    PortTestTest() : ScriptedLinkTest(kWindowMs), portTest(link, panel) { panel.pinText = "12"; }
 
     // A device that echoes the command and answers CR LF, `pair`, CR LF.
     void AnswerWith(const std::string& pair) {

@@ -1,19 +1,70 @@
 // The real serial port against the simulated device on a pseudo-terminal: port naming,
 // line settings, an empty buffer after opening, no loss on a quick close, and the errors.
+#include "FakePanel.h"
 #include "SimDevice.h"
 
+#include "device/Link.h"
 #include "device/LinkError.h"
 #include "device/QtSerialPort.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace krv9 {
 namespace {
+
+// Sets (or, given nothing, removes) an environment variable for one test and puts back
+// what it held before.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QByteArray>& value) : name_(name) {
+        if (qEnvironmentVariableIsSet(name)) before_ = qgetenv(name);
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (before_)
+            qputenv(name_, *before_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<QByteArray> before_;
+};
+
+// The real port behind the link, with the lines it reports on failure.
+struct ReportingLink {
+    explicit ReportingLink(std::int16_t com) {
+        panel.com = com;
+        link.SetFailureSink([this](const std::string& line) { lines.push_back(line); });
+    }
+    // The model query and its inline wait, as one operation.
+    std::int16_t Query() {
+        return link.RunOperation(kInlineError, [this] {
+            port.Output(std::string("QX~KR-V9E\r"));
+            return link.WaitForReply(16);
+        });
+    }
+
+    test::FakePanel panel;
+    QtSerialPort port;
+    ReplyTimer timer{500};
+    Link link{port, panel, timer};
+    std::vector<std::string> lines;
+};
 
 // Lets events run until `done` holds or `ms` have passed.
 template <typename Done> bool Pump(Done done, int ms = 3000) {
@@ -25,21 +76,27 @@ template <typename Done> bool Pump(Done done, int ms = 3000) {
 }
 
 TEST(ComPortPath, EnvironmentFirstThenTheSerialDevices) {
-    qunsetenv("KRV9_COM2");
-    EXPECT_EQ(ComPortPath(2), "/dev/ttyS1");
-    qputenv("KRV9_COM2", "/dev/ttyUSB0");
-    EXPECT_EQ(ComPortPath(2), "/dev/ttyUSB0");
-    qunsetenv("KRV9_COM2");
-    EXPECT_EQ(ComPortPath(16), "/dev/ttyS15");
+    {
+        const ScopedEnv com2("KRV9_COM2", std::nullopt);
+        EXPECT_EQ(ComPortPath(2), "/dev/ttyS1");
+    }
+    {
+        const ScopedEnv com2("KRV9_COM2", "/dev/ttyUSB0");
+        EXPECT_EQ(ComPortPath(2), "/dev/ttyUSB0");
+    }
+    {
+        const ScopedEnv com16("KRV9_COM16", std::nullopt);
+        EXPECT_EQ(ComPortPath(16), "/dev/ttyS15");
+    }
     EXPECT_EQ(ComPortPath(17), "");
     EXPECT_EQ(ComPortPath(0), "");
 }
 
 TEST(QtSerialPort, NoSuchPortIsARunTimeError) {
     QtSerialPort port;
-    port.SetCommPort(17);
+    port.SetCommPort(kNoComPort);
     EXPECT_THROW(port.SetPortOpen(true), LinkError);
-    qputenv("KRV9_COM4", "/nonexistent/port");
+    const ScopedEnv com4("KRV9_COM4", "/nonexistent/port");
     port.SetCommPort(4);
     EXPECT_THROW(port.SetPortOpen(true), LinkError);
     EXPECT_FALSE(port.PortOpen());
@@ -117,6 +174,49 @@ TEST(QtSerialPort, ALineThatVanishesIsARunTimeError) {
     EXPECT_TRUE(failed);
     port.SetPortOpen(false);
     EXPECT_FALSE(port.PortOpen());
+}
+
+// A failed operation names the COM number, the device path and the system's own reason
+// in one line: a path that does not exist, a port another program holds, a line that
+// vanishes mid-exchange.
+TEST(QtSerialPort, AFailureNamesThePortItsPathAndTheSystemsReason) {
+    QTemporaryDir dir;
+    const std::string missing = dir.filePath("no-such-port").toStdString();
+    {
+        const ScopedEnv com4("KRV9_COM4", QByteArray::fromStdString(missing));
+        ReportingLink link(4);
+        EXPECT_EQ(link.Query(), kInlineError);
+        EXPECT_EQ(link.lines, std::vector<std::string>{"krv9-writer: COM4 (" + missing +
+                                                       "): No such file or directory"});
+    }
+    {
+        test::SimDevice sim;
+        ASSERT_TRUE(sim.Started());
+        QProcess holder;
+        holder.start(QString::fromStdString(test::HoldPortPath()), {sim.SlavePath()});
+        ASSERT_TRUE(holder.waitForReadyRead(5000));
+        ASSERT_EQ(holder.readLine().trimmed(), "held");
+        ReportingLink link(1);
+        EXPECT_EQ(link.Query(), kInlineError);
+        holder.closeWriteChannel();
+        holder.waitForFinished(5000);
+        ASSERT_EQ(link.lines.size(), 1u);
+        const std::string head = "krv9-writer: COM1 (" + sim.SlavePath().toStdString() + "): ";
+        EXPECT_EQ(link.lines[0].rfind(head, 0), 0u) << link.lines[0];
+        EXPECT_GT(link.lines[0].size(), head.size()) << "the system's reason follows";
+    }
+    {
+        test::SimDevice sim({"--hangup-after", "5"});
+        ASSERT_TRUE(sim.Started());
+        ReportingLink link(1);
+        EXPECT_EQ(link.Query(), kInlineError);
+        ASSERT_EQ(link.lines.size(), 1u);
+        const std::string head = "krv9-writer: COM1 (" + sim.SlavePath().toStdString() + "): ";
+        EXPECT_EQ(link.lines[0].rfind(head, 0), 0u) << link.lines[0];
+        const std::string reason = link.lines[0].substr(head.size());
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(reason.find("COM1"), std::string::npos) << "no prefix of ours twice";
+    }
 }
 
 } // namespace

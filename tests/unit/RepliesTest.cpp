@@ -11,7 +11,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// An echo of `pos` bytes ("x") followed by `reply`.
+// An echo of `pos` bytes ("x") followed by `reply`. The tables decode a const buffer:
+// the decoders cannot change what they read.
 Bytes AfterEcho(std::int16_t pos, const std::string& reply) {
     Bytes bytes(static_cast<std::size_t>(pos), 'x');
     bytes.insert(bytes.end(), reply.begin(), reply.end());
@@ -79,14 +80,6 @@ TEST(ReplyDecoders, NeedTheWholeReplyInsideTheBuffer) {
     EXPECT_THROW(GetFramedReplyCode(AfterEcho(10, "\r\nOK"), 10), LinkError);
     // Positions whose reply would end beyond the 16-bit range overflow.
     EXPECT_THROW(GetReplyCode(Bytes(40000, 'x'), 32765), LinkError);
-}
-
-TEST(ReplyDecoders, LeaveTheBufferAsItWas) {
-    const Bytes received = AfterEcho(10, "\r\nRE\r\n");
-    const Bytes before = received;
-    GetFramedReplyCode(received, 10);
-    GetReplyCode(received, 10);
-    EXPECT_EQ(received, before);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ class ServiceLinkTest : public test::ScriptedLinkTest {
 protected:
     ServiceLinkTest() : ScriptedLinkTest(50) {} // keeps the silent cases quick
     MemoryImage image;
-    ServiceLink service{link, image};
+    ServiceLink service{link, panel, image};
 
     // A device that echoes and answers every frame with the code `reply` gives for it.
     void AnswerEachFrame(std::function<std::string(int)> reply) {
@@ -260,6 +260,37 @@ TEST_F(ServiceLinkTest, LineWriterStopsAtTheFirstFlaggedLineWithoutSending) {
         EXPECT_EQ(panel.statusText, "C1230");
         EXPECT_EQ(link.bytShortFrame, shortBefore);
         ExpectOpenedOnceAndClosed();
+    }
+}
+
+// A full sequence asks before it erases whether the line writer could send the image; the
+// answer is the writer's own: it fails exactly where the check says no.
+TEST_F(ServiceLinkTest, FramingCheckAgreesWithTheLineWriter) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> flagged;
+        bool framed;
+    };
+    const Case cases[] = {
+        {"cleared image", {}, true},
+        {"data only in the top 4 KB", {0xFF00, 0xFF80, 0xFFFF}, true},
+        {"one line at the image's start", {0xC000}, false},
+        {"the last normal line", {0xFEFF}, false},
+        {"a line in range among top lines", {0xFF00, 0xD123}, false},
+    };
+    for (const Case& c : cases) {
+        for (std::int16_t mode : {kLinkMode0, kLinkMode1}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
+            image.ClearMemoryImage();
+            for (std::int32_t line : c.flagged)
+                image.StoreByte(line, 0, 0x00);
+            port = ScriptedPort();
+            AnswerEachFrame([](int) { return "OK"; });
+
+            EXPECT_EQ(service.CanFrameImage(), c.framed);
+            EXPECT_EQ(service.WriteFlashImage(mode), c.framed ? 0 : kFrameError);
+            EXPECT_TRUE(port.writes.empty());
+        }
     }
 }
 

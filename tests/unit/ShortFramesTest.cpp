@@ -1,5 +1,6 @@
-// Layouts of the 20-byte service frames and the 25-byte flash-link variants, the rule
-// that builders leave foreign bytes alone, and the comparison of the device's copy.
+// The service links' frame builders on the window's buffers: which buffer each link mode
+// writes, that builders leave foreign bytes alone, and the refusal of a line the short
+// frame cannot address. The layouts themselves are checked in FramesTest.
 
 #include "service/ShortFrames.h"
 #include "ScriptedLink.h"
@@ -113,56 +114,42 @@ TEST_F(ShortFramesTest, CommandFramesOfUnknownModesWriteNothing) {
     }
 }
 
-TEST_F(ShortFramesTest, FlashLinkVariantsFillTheFirst25BytesOfTheLongFrame) {
-    // Line 0xFEFF holding 0x00..0x0F; every other line as cleared (0xFF).
-    for (int column = 0; column < 16; ++column)
-        image.StoreByte(0xFEFF, column, static_cast<std::int16_t>(column));
-    Bytes counting(16);
-    std::iota(counting.begin(), counting.end(), std::uint8_t{0});
-
+// The flash link's variants go into the first 25 bytes of bytLongFrame; the short frame
+// and its prefixed form stay as they were.
+TEST_F(ShortFramesTest, FlashLinkBuildersWriteTheLongFrameOnly) {
     struct Case {
         const char* what;
         std::function<void(ShortFrames&)> build;
-        Bytes frame;
+        Bytes head;
     };
     const Case cases[] = {
-        {"END", [](ShortFrames& f) { f.BuildEndFrame(2); },
-         Cat({{0xFF, 0xFE, 0x45, 0x44}, Fill(20, 0x00), {0x89}})},
-        {"ERASE, parameter 0", [](ShortFrames& f) { f.BuildEraseFrame(2, 0); },
-         Cat({{0xFF, 0xFE, 0x42, 0x45}, Fill(20, 0x00), {0x87}})},
-        {"ERASE, parameter 0x12", [](ShortFrames& f) { f.BuildEraseFrame(2, 0x12); },
-         Cat({{0xFF, 0xFE, 0x42, 0x45, 0x12}, Fill(19, 0x00), {0x99}})},
-        {"ERASE, parameter 255 (checksum wraps)", [](ShortFrames& f) { f.BuildEraseFrame(2, 255); },
-         Cat({{0xFF, 0xFE, 0x42, 0x45, 0xFF}, Fill(19, 0x00), {0x86}})},
-        {"data, line 0xC000 cleared", [](ShortFrames& f) { f.BuildDataFrame(2, 0xC000); },
-         Cat({{0xFF, 0xFE, 0x50, 0x47, 0x00, 0x0C, 0x00, 0x00}, Fill(16, 0xFF), {0x93}})},
-        {"data, line 0xFEFF", [](ShortFrames& f) { f.BuildDataFrame(2, 0xFEFF); },
-         Cat({{0xFF, 0xFE, 0x50, 0x47, 0x00, 0x0F, 0xEF, 0xF0}, counting, {0xFD}})},
+        {"END", [](ShortFrames& f) { f.BuildEndFrame(kLinkMode2); }, {0xFF, 0xFE, 'E', 'D', 0}},
+        {"ERASE",
+         [](ShortFrames& f) { f.BuildEraseFrame(kLinkMode2, 7); },
+         {0xFF, 0xFE, 'B', 'E', 7}},
+        {"data of line 0xC010",
+         [](ShortFrames& f) { f.BuildDataFrame(kLinkMode2, 0xC010); },
+         {0xFF, 0xFE, 'P', 'G', 0, 0x0C, 0x01, 0x00}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FillBuffersWithMarkers();
         const auto shortBefore = link.bytShortFrame;
+        const auto prefixedBefore = link.bytPrefixedFrame;
         const auto longBefore = link.bytLongFrame;
 
         c.build(frames);
 
-        EXPECT_EQ(Head(link.bytLongFrame, 25), c.frame);
+        EXPECT_EQ(Head(link.bytLongFrame, c.head.size()), c.head);
         EXPECT_TRUE(std::equal(link.bytLongFrame.begin() + 25, link.bytLongFrame.end(),
-                               longBefore.begin() + 25))
-            << "bytes 25..1031 must keep what they held";
+                               longBefore.begin() + 25));
         EXPECT_EQ(link.bytShortFrame, shortBefore);
+        EXPECT_EQ(link.bytPrefixedFrame, prefixedBefore);
     }
-}
-
-TEST_F(ShortFramesTest, FlashLinkEraseParameterMustFitOneByte) {
-    for (std::int16_t param : {std::int16_t{-1}, std::int16_t{256}, std::int16_t{INT16_MAX}}) {
-        SCOPED_TRACE(param);
-        FillBuffersWithMarkers();
-        const auto longBefore = link.bytLongFrame;
-        EXPECT_THROW(frames.BuildEraseFrame(kLinkMode2, param), EraseParamError);
-        EXPECT_EQ(link.bytLongFrame, longBefore);
-    }
+    FillBuffersWithMarkers();
+    const auto longBefore = link.bytLongFrame;
+    EXPECT_THROW(frames.BuildEraseFrame(kLinkMode2, 256), EraseParamError);
+    EXPECT_EQ(link.bytLongFrame, longBefore);
 }
 
 // A short data frame names its line in address bits 15..0; the image's lines lie at
@@ -175,11 +162,6 @@ TEST_F(ShortFramesTest, ShortDataFrameRefusesEveryImageLine) {
             ExpectDataFrameRefused<FrameAddressError>(mode, line);
         }
     }
-    try {
-        frames.BuildDataFrame(kLinkMode0, 0xC000);
-    } catch (const FrameAddressError& e) {
-        EXPECT_NE(std::string(e.what()).find("0xC0000"), std::string::npos) << e.what();
-    }
 }
 
 TEST_F(ShortFramesTest, DataFrameOfALineOutsideTheImageWritesNothing) {
@@ -191,44 +173,18 @@ TEST_F(ShortFramesTest, DataFrameOfALineOutsideTheImageWritesNothing) {
     }
 }
 
-TEST_F(ShortFramesTest, CheckFrameEchoComparesTheTwentyBytesAtTheReplyPosition) {
-    struct Case {
-        const char* what;
-        std::int32_t replyPos;
-        std::size_t received;  // size of bytReceived
-        std::int32_t changeAt; // index of bytReceived to alter, -1 for none
-        std::int16_t expected;
-    };
-    const Case cases[] = {
-        {"link mode 0, exact copy", 20, 40, -1, 1},
-        {"link mode 1, exact copy", 23, 43, -1, 1},
-        {"bytes after the copy are not read", 20, 60, 45, 1},
-        {"the echo before the copy is not read", 20, 40, 5, 1},
-        {"first byte differs", 20, 40, 20, 0},
-        {"only byte 19 differs", 20, 40, 39, 0},
-        {"one byte short, the 19 there match", 20, 39, -1, -1},
-        {"empty buffer", 20, 0, -1, -1},
-        {"negative position", -1, 40, -1, -1},
-        {"last byte at 32767", 32748, 32768, -1, 1},
-        {"last byte beyond 32767", 32749, 32769, -1, -1},
-        {"position 32767", 32767, 32787, -1, -1},
-    };
+// The builders' comparison reads the window's buffers: bytShortFrame against the copy
+// in bytReceived (the cases of the comparison itself are in FramesTest).
+TEST_F(ShortFramesTest, CheckFrameEchoComparesBytShortFrameWithTheCopyInBytReceived) {
     std::iota(link.bytShortFrame.begin(), link.bytShortFrame.end(), std::uint8_t{0x31});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        // The frame itself stands in the echo too; the copy follows at the position.
-        Bytes received(c.received, 0x00);
-        for (std::size_t i = 0; i < received.size(); ++i) {
-            const std::int64_t k =
-                static_cast<std::int64_t>(i) - (c.replyPos >= 0 ? c.replyPos : 0);
-            received[i] = link.bytShortFrame[static_cast<std::size_t>(((k % 20) + 20) % 20)];
-        }
-        if (c.changeAt >= 0) received[static_cast<std::size_t>(c.changeAt)] ^= 0x40;
-        link.bytReceived = received;
-
-        EXPECT_EQ(frames.CheckFrameEcho(static_cast<std::int16_t>(c.replyPos)), c.expected);
-        EXPECT_EQ(link.bytReceived, received) << "comparing changes nothing";
-    }
+    Bytes received(20, 0x00); // the echo, not compared
+    received.insert(received.end(), link.bytShortFrame.begin(), link.bytShortFrame.end());
+    link.bytReceived = received;
+    EXPECT_EQ(frames.CheckFrameEcho(20), 1);
+    link.bytShortFrame[19] ^= 0x01;
+    EXPECT_EQ(frames.CheckFrameEcho(20), 0);
+    link.bytReceived.pop_back();
+    EXPECT_EQ(frames.CheckFrameEcho(20), -1);
 }
 
 } // namespace

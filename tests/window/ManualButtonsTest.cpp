@@ -180,8 +180,8 @@ TEST_F(ManualButtonsTest, PressesWhileAnOperationWaitsAreRefused) {
 }
 
 // The full sequences of the service links: connect, ERASE, line writer, END. The
-// built-in image cannot be written by short frames, so the write step fails before any
-// line goes out; an image without data in range runs through.
+// built-in image cannot be written by short frames, so the sequence ends in the write
+// step's failure before anything goes out; an image without data in range runs through.
 TEST_F(ManualButtonsTest, FullSequencesOfLinkModes0And1) {
     struct Case {
         const char* what;
@@ -197,8 +197,8 @@ TEST_F(ManualButtonsTest, FullSequencesOfLinkModes0And1) {
     const Bytes erase0 = B({1, 1, 13, 10}), erase1 = B({'C', 'L', '~', 1, 1, 13, 10});
     const Bytes end0 = B({0, 0, 13, 10}), end1 = B({'C', 'L', '~', 0, 0, 13, 10});
     const Case cases[] = {
-        {"link mode 0, built-in image", 0, false, same, "Write failed.", false, {connect0, erase0}},
-        {"link mode 1, built-in image", 1, false, same, "Write failed.", false, {connect1, erase1}},
+        {"link mode 0, built-in image", 0, false, same, "Write failed.", false, {}},
+        {"link mode 1, built-in image", 1, false, same, "Write failed.", false, {}},
         {"link mode 0, nothing to write",
          0,
          true,

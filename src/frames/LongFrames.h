@@ -1,0 +1,32 @@
+#pragma once
+// The three 1032-byte frames of the flash link (link mode 2): the erase list "BE", the
+// write of one 1 KB block "PG" and the link end "ED". Each builder writes every byte of
+// the frame anew: header, command, parameters, 0xFF filler up to the checksum.
+
+#include "frames/FrameRules.h"
+#include "image/MemoryImage.h"
+
+#include <cstdint>
+
+namespace krv9 {
+
+// A write frame carries 64 image lines, 1 KB of flash.
+inline constexpr std::int32_t kLinesPerBlock = 64;
+
+// Flash blocks erased by the erase list, each named by its last address but one; the
+// list has no count, the 0xFF filler behind the last entry ends it.
+inline constexpr std::uint32_t kEraseList[] = {0x000FEFFE, 0x000FDFFE, 0x000FBFFE, 0x000F9FFE,
+                                               0x000F7FFE, 0x000EFFFE, 0x000DFFFE, 0x000CFFFE};
+// The block that ends at 0xFFFFF: the ninth entry, in hidden mode only.
+inline constexpr std::uint32_t kTopBlockEntry = 0x000FFFFE;
+
+// "BE" with the erase list, and the top block behind it when `withTopBlock`.
+void BuildEraseList(LongFrame& frame, bool withTopBlock);
+// "ED" without parameters.
+void BuildEndList(LongFrame& frame);
+// "PG" with the block's address and the 64 lines from `firstLine` in address order, every
+// line as it stands in the image whether it holds data or not. Throws ImageRangeError
+// when the block does not lie inside the image.
+void BuildBlockFrame(LongFrame& frame, const MemoryImage& image, std::int32_t firstLine);
+
+} // namespace krv9

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# End to end: the real krv9-writer program on a private Xvfb display with COM1 mapped to a
+# path that does not exist. Presses Start, expects the failure box (title "NG"; that its
+# text is "Error" the window tests show, X has no way to read it) and one line on
+# standard error that names the port, its path and the system's reason.
+#   port-missing.sh <krv9-writer>
+set -euo pipefail
+writer=$1
+source "$(dirname "$0")/../../scripts/sim-lib.sh"
+krv9_session e2e-port
+errors=$KRV9_WORK/writer.err
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$errors" ] && tail -5 "$errors" >&2
+    exit 1
+}
+
+krv9_start_xvfb || fail "Xvfb did not start"
+# Inside our own fresh folder, so it certainly does not exist.
+missing=$KRV9_WORK/no-such-port
+
+KRV9_COM1=$missing QT_QPA_PLATFORM=xcb "$writer" >"$KRV9_WORK/writer.out" 2>"$errors" &
+writer_pid=$!
+KRV9_PIDS+=("$writer_pid")
+
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^KR-V9$' | head -n 1) || fail "no KR-V9 window"
+# Start has the keyboard focus when the window opens: space presses it.
+xdotool windowfocus --sync "$window"
+xdotool key space
+
+box=$(timeout 30 xdotool search --sync --onlyvisible --name '^(OK|NG)$' | head -n 1) || fail "no result box"
+title=$(xdotool getwindowname "$box")
+[ "$title" = "NG" ] || fail "the result box is titled \"$title\""
+xdotool windowfocus --sync "$box"
+xdotool key Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^NG$' >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --name '^NG$' >/dev/null 2>&1 && fail "the result box did not close"
+kill -0 "$writer_pid" 2>/dev/null || fail "the writer is gone"
+
+expected="krv9-writer: COM1 ($missing): No such file or directory"
+grep -qxF "$expected" "$errors" || fail "standard error does not hold: $expected"
+[ "$(grep -c '^krv9-writer: ' "$errors")" -eq 1 ] || fail "more than one line for one failure"
+echo "PASS: a missing port ends in the failure box and standard error says why"

@@ -1,0 +1,95 @@
+// The full sequences of the service links 0 and 1 (cmdMacro(0) and cmdMacro(1)) against the
+// simulated KR-V9 on a pseudo-terminal. An image that the short data frame cannot address
+// must not cost the device its flash: the sequence refuses before anything is sent. An
+// image the line writer can send keeps the order connect, ERASE, write, END.
+#include "BoxRecorder.h"
+#include "SimDevice.h"
+
+#include "app/FrmMain.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace krv9 {
+namespace {
+
+constexpr int kWindowMs = 300;
+
+struct SequenceCase {
+    std::int16_t index; // the link mode of the sequence
+    int baudButton;     // links 0 and 1 run at 9600 or 38400 only
+    const char* baud;   // as the device logs it
+    const char* entry;  // the link's entry command
+};
+const SequenceCase kSequences[] = {{0, 0, "9600", "QX~E"}, {1, 1, "38400", "FL"}};
+
+class ServiceSequenceTest : public ::testing::Test {
+protected:
+    void Start() {
+        sim = std::make_unique<test::SimDevice>();
+        ASSERT_TRUE(sim->Started());
+        log = std::make_shared<test::BoxLog>();
+        window =
+            std::make_unique<FrmMain>(nullptr, std::make_unique<test::BoxRecorder>(log), kWindowMs);
+        window->show();
+    }
+
+    void Press(const SequenceCase& c) {
+        window->optBPS[static_cast<std::size_t>(c.baudButton)]->setChecked(true);
+        window->cmdMacro[static_cast<std::size_t>(c.index)]->click();
+    }
+
+    void ExpectOneBox(const QString& text, bool success) {
+        ASSERT_EQ(log->boxes.size(), 1u);
+        EXPECT_EQ(log->boxes[0].text, text);
+        EXPECT_EQ(log->boxes[0].title, success ? "OK" : "NG");
+        EXPECT_EQ(log->boxes[0].icon, success ? BoxIcon::None : BoxIcon::Exclamation);
+        EXPECT_FALSE(window->MSComm1().PortOpen());
+    }
+
+    std::unique_ptr<test::SimDevice> sim;
+    std::shared_ptr<test::BoxLog> log;
+    std::unique_ptr<FrmMain> window;
+};
+
+// Every line of the built-in image lies above what the short data frame can address.
+TEST_F(ServiceSequenceTest, BuiltInImageEndsInWriteFailedWithTheDeviceUntouched) {
+    for (const SequenceCase& c : kSequences) {
+        SCOPED_TRACE(testing::Message() << "cmdMacro(" << c.index << ")");
+        Start();
+        Press(c);
+
+        ExpectOneBox("Write failed.", false);
+        EXPECT_TRUE(window->cmdMacro[static_cast<std::size_t>(c.index)]->isEnabled());
+        sim->Stop();
+        EXPECT_EQ(sim->LogLines(), QStringList{}) << "no connect, no ERASE: nothing was sent";
+    }
+}
+
+// Lines 0xFF00..0xFFFF are never written by the line writer, so an image holding data
+// only there runs the whole sequence without a data frame.
+TEST_F(ServiceSequenceTest, ImageWithDataOnlyInTheTopLinesRunsTheWholeSequence) {
+    const QString zeros(32, '0'); // bytes 4..19 of a frame built first after start-up
+    for (const SequenceCase& c : kSequences) {
+        SCOPED_TRACE(testing::Message() << "cmdMacro(" << c.index << ")");
+        Start();
+        window->image.ClearMemoryImage();
+        for (std::int32_t line : {0xFF00, 0xFF41, kLastLine})
+            window->image.StoreByte(line, 3, 0x5A);
+        Press(c);
+
+        ExpectOneBox("FLASH Memory writing completed.", true);
+        EXPECT_EQ(window->Text1->text(), "FEFF0") << "the writer ran over its whole range";
+        sim->Stop();
+        const QString mode = QString::number(c.index);
+        const QString baud = c.baud;
+        EXPECT_EQ(sim->LogLines(),
+                  (QStringList{"CMD " + baud + " " + c.entry + " OK",
+                               "SHORT " + baud + " " + mode + " 01010D0A" + zeros + " ERASE OK",
+                               "SHORT " + baud + " " + mode + " 00000D0A" + zeros + " END OK"}));
+    }
+}
+
+} // namespace
+} // namespace krv9
