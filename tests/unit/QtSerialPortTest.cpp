@@ -1,5 +1,6 @@
 // The real serial port against the simulated device on a pseudo-terminal: port naming,
 // line settings, an empty buffer after opening, no loss on a quick close, and the errors.
+#include "ScopedEnv.h"
 #include "SimDevice.h"
 
 #include "device/LinkError.h"
@@ -25,7 +26,7 @@ template <typename Done> bool Pump(Done done, int ms = 3000) {
 }
 
 TEST(ComPortPath, EnvironmentFirstThenTheSerialDevices) {
-    qunsetenv("KRV9_COM2");
+    const test::ScopedEnv com2("KRV9_COM2", std::nullopt);
     EXPECT_EQ(ComPortPath(2), "/dev/ttyS1");
     qputenv("KRV9_COM2", "/dev/ttyUSB0");
     EXPECT_EQ(ComPortPath(2), "/dev/ttyUSB0");
@@ -39,7 +40,7 @@ TEST(QtSerialPort, NoSuchPortIsARunTimeError) {
     QtSerialPort port;
     port.SetCommPort(17);
     EXPECT_THROW(port.SetPortOpen(true), LinkError);
-    qputenv("KRV9_COM4", "/nonexistent/port");
+    const test::ScopedEnv com4("KRV9_COM4", "/nonexistent/port");
     port.SetCommPort(4);
     EXPECT_THROW(port.SetPortOpen(true), LinkError);
     EXPECT_FALSE(port.PortOpen());
