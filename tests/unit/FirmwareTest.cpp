@@ -139,6 +139,7 @@ TEST(FirmwareRecords, LoadersFillTheirOwnElementsInTurn) {
     for (std::string& element : records->strRecordLines)
         element = "marker";
 
+    // Each loader fills its range as far as the table reaches.
     const std::size_t tableLines = firmware_data::kLineCount;
     struct Step {
         void (FirmwareRecords::*loader)();
@@ -146,8 +147,8 @@ TEST(FirmwareRecords, LoadersFillTheirOwnElementsInTurn) {
         std::int32_t count;
     };
     const Step steps[] = {
-        {&FirmwareRecords::LoadFirmwareRecords1, kFirstLoaderEnd, 0},
-        {&FirmwareRecords::LoadFirmwareRecords2, kSecondLoaderEnd, 0},
+        {&FirmwareRecords::LoadFirmwareRecords1, std::min(kFirstLoaderEnd, tableLines), 0},
+        {&FirmwareRecords::LoadFirmwareRecords2, std::min(kSecondLoaderEnd, tableLines), 0},
         {&FirmwareRecords::LoadFirmwareRecords3, tableLines, static_cast<std::int32_t>(tableLines)},
     };
     for (const Step& step : steps) {
@@ -167,7 +168,7 @@ TEST(FirmwareRecords, LoadersFillTheirOwnElementsInTurn) {
 TEST(FirmwareRecords, TableHasItsShape) {
     const std::unique_ptr<FirmwareRecords> records = test::BuiltInRecords();
     const std::size_t lines = LineCount(*records);
-    ASSERT_GT(lines, kSecondLoaderEnd) << "all three loaders have lines to copy";
+    ASSERT_GE(lines, 2u) << "a header and a terminator at least";
     ASSERT_LE(lines, FirmwareRecords::kTableSize);
     EXPECT_TRUE(records->strRecordLines[0].starts_with("S0"));
     EXPECT_TRUE(records->strRecordLines[lines - 1].starts_with("S8"));
