@@ -1,7 +1,9 @@
 #pragma once
-// An in-memory serial port whose "device" is a script: every write is recorded, and a
-// responder decides which bytes arrive, and after how long. Arrivals are delivered by
-// Qt timers, so (as on a real port) the receive count grows only while events run.
+// An in-memory serial port whose "device" is a responder: every write is recorded, and the
+// responder decides which bytes arrive, and after how long. Arrivals are delivered by Qt
+// timers, so (as on a real port) the receive count grows only while events run. The device
+// itself is SimulatedKrv9 (its responder); EchoThen below scripts the line conditions no
+// device produces on purpose, such as a reply cut short.
 
 #include "device/LinkError.h"
 #include "device/SerialPort.h"

@@ -1,9 +1,10 @@
 #pragma once
-// A test fixture with the real window wired to a scripted KR-V9 and a box recorder.
+// The real window for a test: with its message boxes recorded, and either on a real port
+// (nullptr) or, in the fixture below, on a scripted port with the simulated KR-V9 behind it.
 
 #include "BoxRecorder.h"
-#include "ScriptedKrv9.h"
 #include "ScriptedPort.h"
+#include "SimulatedKrv9.h"
 
 #include "app/FrmMain.h"
 
@@ -13,25 +14,34 @@
 
 namespace krv9::test {
 
+// A shown window on `port` (nullptr: the real serial port) whose boxes go to `log`.
+inline std::unique_ptr<FrmMain> OpenWindow(std::unique_ptr<SerialPort> port,
+                                           std::shared_ptr<BoxLog> log, int replyWindowMs) {
+    auto window = std::make_unique<FrmMain>(
+        std::move(port), std::make_unique<BoxRecorder>(std::move(log)), replyWindowMs);
+    window->show();
+    return window;
+}
+
 class ScriptedWindowTest : public ::testing::Test {
 protected:
     explicit ScriptedWindowTest(int replyWindowMs) : replyWindowMs_(replyWindowMs) { Reset(); }
 
-    // A fresh window with the built-in image, a device with its default replies and an
-    // empty box log.
-    void Reset() {
+    // A fresh window with the built-in image, a fresh device with these faults (the
+    // simulator's options) and an empty box log.
+    void Reset(const QStringList& faults = {}) {
         window.reset();
-        device = ScriptedKrv9{};
+        device.Reset(faults);
+        device.delayMs = SimulatedKrv9::kArrivalDelayMs;
+        device.onUnit = nullptr;
         log = std::make_shared<BoxLog>();
         auto scripted = std::make_unique<ScriptedPort>();
         port = scripted.get();
-        port->responder = device.Responder();
-        window = std::make_unique<FrmMain>(std::move(scripted), std::make_unique<BoxRecorder>(log),
-                                           replyWindowMs_);
-        window->show();
+        port->responder = device.Responder(*port);
+        window = OpenWindow(std::move(scripted), log, replyWindowMs_);
     }
 
-    ScriptedKrv9 device;
+    SimulatedKrv9 device;
     ScriptedPort* port = nullptr;
     std::shared_ptr<BoxLog> log;
     std::unique_ptr<FrmMain> window;

@@ -1,7 +1,11 @@
 #pragma once
 // Runs the simulated KR-V9 (krv9-sim, found through KRV9_SIM) on a pseudo-terminal for
-// one test and maps COM1 to it. Stop() ends it, after which its flash and log can be read.
+// one test and maps a COM port to it for as long as it lives. Stop() ends it, after which
+// its flash and log can be read. One device per COM port at a time: end the one before
+// (which puts the port's mapping back) before starting the next.
 
+#include "DeviceLog.h"
+#include "ScopedEnv.h"
 #include "ToolPaths.h"
 
 #include <QByteArray>
@@ -12,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace krv9::test {
@@ -25,7 +30,8 @@ public:
         process_.start(program, args);
         if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(5000)) return;
         slavePath_ = QString::fromUtf8(process_.readLine()).trimmed();
-        qputenv(QStringLiteral("KRV9_COM%1").arg(com).toLatin1(), slavePath_.toUtf8());
+        comMapping_.emplace(QStringLiteral("KRV9_COM%1").arg(com).toLatin1().constData(),
+                            slavePath_.toUtf8());
     }
     ~SimDevice() { Stop(); }
 
@@ -56,12 +62,7 @@ public:
 
     // Log lines of one unit type ("CMD", "LONG", "SHORT"), optionally of one command.
     QStringList Units(const QString& type, const QString& command = {}) const {
-        QStringList out;
-        for (const QString& line : LogLines()) {
-            const QStringList f = line.split(' ');
-            if (f.value(0) == type && (command.isEmpty() || f.value(2) == command)) out << line;
-        }
-        return out;
+        return UnitsIn(LogLines(), type, command);
     }
 
 private:
@@ -71,6 +72,7 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     QString slavePath_;
+    std::optional<ScopedEnv> comMapping_; // KRV9_COM<n>, as it was before, once this is gone
 };
 
 } // namespace krv9::test

@@ -1,7 +1,7 @@
-// Link entry, model check and the flash-link operations against a scripted KR-V9.
-#include "ScriptedKrv9.h"
+// Link entry, model check and the flash-link operations against the simulated KR-V9.
 #include "ScriptedLink.h"
 #include "ScriptedPort.h"
+#include "SimulatedKrv9.h"
 
 #include "device/FlashLink.h"
 
@@ -20,7 +20,13 @@ constexpr int kWindowMs = 200;
 class FlashLinkTest : public test::ScriptedLinkTest {
 protected:
     FlashLinkTest() : ScriptedLinkTest(kWindowMs), flash(link, panel, image) {
-        port.responder = device.Responder();
+        port.responder = device.Responder(port);
+    }
+
+    // A fresh device that answers every `kind` (a krv9-sim kind) with `reply`; "" for none.
+    void Answer(const std::string& kind, const std::string& reply) {
+        device.Reset(
+            {"--reply", QString::fromStdString(kind + "=" + (reply.empty() ? "NONE" : reply))});
     }
 
     // Gives `line` data: one byte below 0xFF flags it.
@@ -30,7 +36,7 @@ protected:
         return static_cast<std::uint8_t>(std::accumulate(frame.begin() + 2, frame.end() - 1, 0));
     }
 
-    test::ScriptedKrv9 device;
+    test::SimulatedKrv9 device;
     MemoryImage image;
     FlashLink flash;
 };
@@ -47,7 +53,7 @@ TEST_F(FlashLinkTest, ConnectPassesOnOkAndCtOnly) {
     };
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        device.replies["FLASH"] = c.reply;
+        Answer("FLASH", c.reply);
         EXPECT_EQ(flash.ConnectDevice(kLinkMode2), c.expected);
         EXPECT_EQ(port.writes.back(), test::ToBytes("QX~FLASH\r"));
         EXPECT_FALSE(port.PortOpen());
@@ -93,7 +99,7 @@ TEST_F(FlashLinkTest, ModelCheckReadsTheFramedReply) {
     };
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        device.replies["MODEL"] = c.reply;
+        Answer("MODEL", c.reply);
         EXPECT_EQ(flash.CheckDeviceModel(), c.expected);
         EXPECT_EQ(port.writes.back(), test::ToBytes("QX~KR-V9E\r"));
         EXPECT_EQ(port.Settings(), "57600,n,8,1");
@@ -131,10 +137,11 @@ TEST_F(FlashLinkTest, EraseFrameListsTheTopBlockOnlyForTheExactHiddenWord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pin);
         panel.pinText = c.pin;
-        device.longFrames.clear();
+        device.Reset();
         EXPECT_EQ(flash.EraseFlashBlocks(), 4);
-        ASSERT_EQ(device.longFrames.size(), 1u);
-        const Bytes& f = device.longFrames[0];
+        const std::vector<Bytes> frames = device.LongFrames();
+        ASSERT_EQ(frames.size(), 1u);
+        const Bytes& f = frames[0];
         EXPECT_EQ(Bytes(f.begin(), f.begin() + 4), (Bytes{0xFF, 0xFE, 'B', 'E'}));
         const Bytes ninth(f.begin() + 36, f.begin() + 40);
         EXPECT_EQ(ninth, c.topBlock ? (Bytes{0, 0x0F, 0xFF, 0xFE}) : Bytes(4, 0xFF));
@@ -158,23 +165,22 @@ TEST_F(FlashLinkTest, TriesPerOperation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        device.replies[c.kind] = "NG";
-        device.longFrames.clear();
+        Answer(c.kind, "NG");
         EXPECT_EQ(c.run(), 1);
-        ASSERT_EQ(device.longFrames.size(), static_cast<std::size_t>(c.tries));
+        const std::vector<Bytes> frames = device.LongFrames();
+        ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.tries));
         // Every try sends the same bytes again.
-        for (const Bytes& f : device.longFrames)
-            EXPECT_EQ(f, device.longFrames[0]);
+        for (const Bytes& f : frames)
+            EXPECT_EQ(f, frames[0]);
         EXPECT_FALSE(port.PortOpen());
     }
 }
 
 TEST_F(FlashLinkTest, OkIsAcceptedButReportedAsOk) {
-    device.replies["BE"] = "OK";
-    device.replies["ED"] = "OK";
+    device.Reset({"--reply", "BE=OK", "--reply", "ED=OK"});
     EXPECT_EQ(flash.EraseFlashBlocks(), 0);
     EXPECT_EQ(flash.EndFlashSession(), 0);
-    EXPECT_EQ(device.longFrames.size(), 2u);
+    EXPECT_EQ(device.LongFrames().size(), 2u);
 }
 
 TEST_F(FlashLinkTest, WriteSendsWholeBlocksThatHoldData) {
@@ -201,7 +207,7 @@ TEST_F(FlashLinkTest, WriteSendsWholeBlocksThatHoldData) {
     EXPECT_EQ(panel.barHistory.front(), 0xC000);
     EXPECT_EQ(panel.barValue, 65216);
 
-    device.longFrames.clear();
+    device.Reset();
     panel.pinText = "TORQUAL";
     EXPECT_EQ(flash.WriteFlashBlocks(), 0);
     ASSERT_EQ(device.Frames("PG").size(), 3u);
@@ -231,9 +237,7 @@ TEST_F(FlashLinkTest, AFailedBlockStopsTheWrite) {
     LoadLine(0xC040);
     LoadLine(0xC080);
     // The second block is refused every time; the third is never sent.
-    device.replyFor = [](const std::string& kind, int n) -> std::string {
-        return kind == "PG" && n >= 2 ? "NG" : "\x01";
-    };
+    device.Reset({"--reply", "PG=NG", "--reply", "PG=PG@1"});
     EXPECT_EQ(flash.WriteFlashBlocks(), 1);
     const auto frames = device.Frames("PG");
     ASSERT_EQ(frames.size(), 11u);
@@ -245,7 +249,7 @@ TEST_F(FlashLinkTest, AFailedBlockStopsTheWrite) {
 TEST_F(FlashLinkTest, AShortAnswerIsAFailedTry) {
     LoadLine(0xC000);
     // 1035 bytes: the echo and three reply bytes. The reply letters alone are not enough.
-    port.responder = [inner = device.Responder()](const Bytes& w, int i) {
+    port.responder = [inner = device.Responder(port)](const Bytes& w, int i) {
         auto arrivals = inner(w, i);
         if (w.size() == 520) arrivals[0].bytes.pop_back();
         return arrivals;

@@ -1,6 +1,7 @@
 // The real serial port against the simulated device on a pseudo-terminal: port naming,
 // line settings, an empty buffer after opening, no loss on a quick close, and the errors.
 #include "FakePanel.h"
+#include "ScopedEnv.h"
 #include "SimDevice.h"
 
 #include "device/Link.h"
@@ -22,28 +23,7 @@
 namespace krv9 {
 namespace {
 
-// Sets (or, given nothing, removes) an environment variable for one test and puts back
-// what it held before.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<QByteArray>& value) : name_(name) {
-        if (qEnvironmentVariableIsSet(name)) before_ = qgetenv(name);
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (before_)
-            qputenv(name_, *before_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<QByteArray> before_;
-};
+using test::ScopedEnv;
 
 // The real port behind the link, with the lines it reports on failure.
 struct ReportingLink {
@@ -96,7 +76,7 @@ TEST(QtSerialPort, NoSuchPortIsARunTimeError) {
     QtSerialPort port;
     port.SetCommPort(kNoComPort);
     EXPECT_THROW(port.SetPortOpen(true), LinkError);
-    const ScopedEnv com4("KRV9_COM4", "/nonexistent/port");
+    const test::ScopedEnv com4("KRV9_COM4", "/nonexistent/port");
     port.SetCommPort(4);
     EXPECT_THROW(port.SetPortOpen(true), LinkError);
     EXPECT_FALSE(port.PortOpen());

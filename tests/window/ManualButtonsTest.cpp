@@ -1,7 +1,9 @@
-// The twelve manual buttons and the full sequences of the service links 0 and 1 against a
-// scripted KR-V9: each button's success and failure box, its guard while the box is open,
-// what went out to the device, and one device operation at a time across all buttons.
+// The twelve manual buttons and the full sequences of the service links 0 and 1 against the
+// simulated KR-V9 in process: each button's success and failure box, its guard while the
+// box is open, what went out to the device, and one device operation at a time across all
+// buttons.
 
+#include "BoxChecks.h"
 #include "ScriptedWindow.h"
 
 #include <QPushButton>
@@ -26,10 +28,7 @@ protected:
     bool Hourglass() const { return window->cursor().shape() == Qt::WaitCursor; }
 
     void ExpectOneBox(const QString& text, bool success) {
-        ASSERT_EQ(log->boxes.size(), 1u);
-        EXPECT_EQ(log->boxes[0].text, text);
-        EXPECT_EQ(log->boxes[0].title, success ? "OK" : "NG");
-        EXPECT_EQ(log->boxes[0].icon, success ? BoxIcon::None : BoxIcon::Exclamation);
+        EXPECT_TRUE(test::OneResultBox(*log, text, success));
         EXPECT_FALSE(port->PortOpen());
     }
 
@@ -47,12 +46,13 @@ struct ButtonCase {
     const char* name;
     QPushButton* FrmMain::*button;
     bool hourglass;
-    // The device reply that decides the outcome (kind of ScriptedKrv9, good and bad
-    // answer); nullptr for the line writers, where the image decides: a cleared image
-    // is written at once, the built-in one cannot be addressed by a short frame.
-    const char* kind;
-    const char* good;
-    const char* bad;
+    // What the device received before, putting it into the button's link (a connect by an
+    // earlier press); nullptr for the connect buttons and the line writers.
+    const char* link;
+    // The device's reply that makes the button fail (a krv9-sim --reply rule); nullptr for
+    // the line writers, where the image decides: a cleared image is written at once, the
+    // built-in one cannot be addressed by a short frame.
+    const char* badReply;
     const char* successText;
     const char* failureText;
     Bytes sent; // how the one write (or the first) begins; empty: nothing is sent
@@ -61,35 +61,34 @@ struct ButtonCase {
 // Every code that the operation accepts but the button does not is used as the bad reply
 // where there is one (CT for a service-link connect, ED for ERASE, OK for the flash link).
 const ButtonCase kButtons[] = {
-    {"Command1", &FrmMain::Command1, false, "E", "OK", "CT", "Connected.", "Connect failed.",
+    {"Command1", &FrmMain::Command1, false, nullptr, "E=CT", "Connected.", "Connect failed.",
      test::ToBytes("QX~E\r")},
-    {"cmbErase", &FrmMain::cmbErase, false, "SHORT", "OK", "ED", "Erased.", "Erase failed.",
+    {"cmbErase", &FrmMain::cmbErase, false, "QX~E\r", "ERASE=ED", "Erased.", "Erase failed.",
      B({0x01, 0x01, 0x0D, 0x0A})},
-    {"cmbWrite", &FrmMain::cmbWrite, true, nullptr, "", "", "Write OK.", "Write failed.", {}},
-    {"cmbEnd", &FrmMain::cmbEnd, false, "SHORT", "OK", "BE", "Disconnected", "Disconnect failed.",
+    {"cmbWrite", &FrmMain::cmbWrite, true, nullptr, nullptr, "Write OK.", "Write failed.", {}},
+    {"cmbEnd", &FrmMain::cmbEnd, false, "QX~E\r", "END=BE", "Disconnected", "Disconnect failed.",
      B({0x00, 0x00, 0x0D, 0x0A})},
-    {"Command4", &FrmMain::Command4, false, "FL", "OK", "CT", "Connected.", "Connect failed.",
+    {"Command4", &FrmMain::Command4, false, nullptr, "FL=CT", "Connected.", "Connect failed.",
      test::ToBytes("FL\r")},
-    {"Command7", &FrmMain::Command7, false, "SHORT", "OK", "BE", "Erased.", "Erase failed.",
+    {"Command7", &FrmMain::Command7, false, "FL\r", "ERASE=BE", "Erased.", "Erase failed.",
      B({'C', 'L', '~', 0x01, 0x01, 0x0D, 0x0A})},
     {"Command6",
      &FrmMain::Command6,
      true,
      nullptr,
-     "",
-     "",
+     nullptr,
      "Write completed.",
      "Write failed.",
      {}},
-    {"Command5", &FrmMain::Command5, false, "SHORT", "OK", "ED", "Disconnected.",
-     "Disconnect failed.", B({'C', 'L', '~', 0x00, 0x00, 0x0D, 0x0A})},
-    {"Command11", &FrmMain::Command11, false, "FLASH", "CT", "OK", "Connected.", "Connect failed.",
+    {"Command5", &FrmMain::Command5, false, "FL\r", "END=ED", "Disconnected.", "Disconnect failed.",
+     B({'C', 'L', '~', 0x00, 0x00, 0x0D, 0x0A})},
+    {"Command11", &FrmMain::Command11, false, nullptr, "FLASH=OK", "Connected.", "Connect failed.",
      test::ToBytes("QX~FLASH\r")},
-    {"Command8", &FrmMain::Command8, false, "BE", "BE", "OK", "Erased.", "Erase failed.",
+    {"Command8", &FrmMain::Command8, false, "QX~FLASH\r", "BE=OK", "Erased.", "Erase failed.",
      B({0xFF, 0xFE, 'B', 'E'})},
-    {"Command9", &FrmMain::Command9, true, "PG", "PG", "NG", "Write OK.", "Write failed.",
+    {"Command9", &FrmMain::Command9, true, "QX~FLASH\r", "PG=NG", "Write OK.", "Write failed.",
      B({0xFF, 0xFE, 'P', 'G'})},
-    {"Command10", &FrmMain::Command10, false, "ED", "ED", "OK", "Disconnected.",
+    {"Command10", &FrmMain::Command10, false, "QX~FLASH\r", "ED=OK", "Disconnected.",
      "Disconnect failed.", B({0xFF, 0xFE, 'E', 'D'})},
 };
 
@@ -97,11 +96,10 @@ TEST_F(ManualButtonsTest, EachButtonShowsOneBoxWithItsGuardUpWhileItIsOpen) {
     for (const ButtonCase& c : kButtons) {
         for (bool success : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.name << (success ? ", success" : ", failure"));
-            Reset();
-            if (c.kind != nullptr)
-                device.replies[c.kind] = success ? c.good : c.bad;
-            else if (success)
-                window->image.ClearMemoryImage();
+            Reset(c.badReply != nullptr && !success ? QStringList{"--reply", c.badReply}
+                                                    : QStringList{});
+            if (c.link != nullptr) device.Exchange(std::string(c.link));
+            if (c.badReply == nullptr && success) window->image.ClearMemoryImage();
             QPushButton* button = Button(c.button);
 
             bool checkedWhileOpen = false;
@@ -187,61 +185,51 @@ TEST_F(ManualButtonsTest, FullSequencesOfLinkModes0And1) {
         const char* what;
         std::int16_t index;
         bool clearImage;
-        std::function<std::string(const std::string&, int)> replyFor;
+        QStringList faults;
         const char* text;
         bool success;
         std::vector<Bytes> sent; // how each write begins
     };
-    const auto same = [](const std::string&, int) { return std::string("\x01"); };
     const Bytes connect0 = test::ToBytes("QX~E\r"), connect1 = test::ToBytes("FL\r");
     const Bytes erase0 = B({1, 1, 13, 10}), erase1 = B({'C', 'L', '~', 1, 1, 13, 10});
     const Bytes end0 = B({0, 0, 13, 10}), end1 = B({'C', 'L', '~', 0, 0, 13, 10});
     const Case cases[] = {
-        {"link mode 0, built-in image", 0, false, same, "Write failed.", false, {}},
-        {"link mode 1, built-in image", 1, false, same, "Write failed.", false, {}},
+        {"link mode 0, built-in image", 0, false, {}, "Write failed.", false, {}},
+        {"link mode 1, built-in image", 1, false, {}, "Write failed.", false, {}},
         {"link mode 0, nothing to write",
          0,
          true,
-         same,
+         {},
          "FLASH Memory writing completed.",
          true,
          {connect0, erase0, end0}},
         {"link mode 1, nothing to write",
          1,
          true,
-         same,
+         {},
          "FLASH Memory writing completed.",
          true,
          {connect1, erase1, end1}},
-        {"connect answered CT",
-         0,
-         true,
-         [](const std::string& kind, int) { return std::string(kind == "E" ? "CT" : "\x01"); },
-         "Connect failed.",
-         false,
-         {connect0}},
+        {"connect answered CT", 0, true, {"--reply", "E=CT"}, "Connect failed.", false, {connect0}},
         {"ERASE answered ED",
          1,
          true,
-         [](const std::string& kind, int) { return std::string(kind == "SHORT" ? "ED" : "\x01"); },
+         {"--reply", "ERASE=ED"},
          "Erase failed.",
          false,
          {connect1, erase1}},
         {"END answered BE",
          0,
          true,
-         [](const std::string& kind, int n) {
-             return std::string(kind == "SHORT" && n == 2 ? "BE" : "\x01");
-         },
+         {"--reply", "END=BE"},
          "Disconnect failed.",
          false,
          {connect0, erase0, end0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Reset();
+        Reset(c.faults);
         if (c.clearImage) window->image.ClearMemoryImage();
-        device.replyFor = c.replyFor;
         QPushButton* button = window->cmdMacro[static_cast<std::size_t>(c.index)];
         bool disabledWhileOpen = false;
         log->whileOpen = [&](const Box&) { disabledWhileOpen = !button->isEnabled(); };

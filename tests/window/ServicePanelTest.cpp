@@ -1,6 +1,9 @@
 // The service panel's handlers in the real window: the double-click reveal, the caption
 // rule of the pin field, the port test button, the checksum box, and file loading by
 // drop and by the open dialog, together with what the next Start run then writes.
+#include "BoxChecks.h"
+#include "ImageFigures.h"
+#include "Records.h"
 #include "ScriptedWindow.h"
 
 #include <QApplication>
@@ -19,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -43,23 +45,7 @@ protected:
     }
 };
 
-std::string Hex2(int value) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
-}
-
-// An Intel HEX data record with its checksum.
-std::string HexRecord(int address, const std::vector<int>& data) {
-    const int count = static_cast<int>(data.size());
-    std::string line = ":" + Hex2(count) + Hex2(address >> 8) + Hex2(address) + "00";
-    int sum = count + (address >> 8) + (address & 0xFF);
-    for (int b : data) {
-        line += Hex2(b);
-        sum += b;
-    }
-    return line + Hex2(-sum);
-}
+using test::HexRecord;
 
 class ServicePanelTest : public test::ScriptedWindowTest {
 protected:
@@ -98,10 +84,7 @@ protected:
     }
 
     void ExpectBox(const QString& text, const QString& title, BoxIcon icon) {
-        ASSERT_EQ(log->boxes.size(), 1u);
-        EXPECT_EQ(log->boxes[0].text, text);
-        EXPECT_EQ(log->boxes[0].title, title);
-        EXPECT_EQ(log->boxes[0].icon, icon);
+        EXPECT_TRUE(test::OneBox(*log, text, title, icon));
         log->boxes.clear();
     }
 
@@ -185,14 +168,14 @@ TEST_F(ServicePanelTest, TypedWordWidensTheNextStartRunAndEmptyingItNarrowsItAga
     EXPECT_EQ(Bytes(erase.begin() + 36, erase.begin() + 40), (Bytes{0x00, 0x0F, 0xFF, 0xFE}))
         << "a ninth erase entry";
     EXPECT_EQ(erase[40], 0xFF);
-    EXPECT_EQ(device.Frames("PG").size(), 253u);
+    EXPECT_EQ(device.Frames("PG").size(), test::BlocksWithData(window->image, kLastLine).size());
 
     window->txtPinNumber->clear();
-    device.longFrames.clear();
+    device.Reset();
     window->cmdOrvek->click();
     ExpectBox("Completed.", "OK", BoxIcon::None);
     EXPECT_EQ(device.Frames("BE")[0][36], 0xFF) << "eight entries";
-    EXPECT_EQ(device.Frames("PG").size(), 250u);
+    EXPECT_EQ(device.Frames("PG").size(), test::BlocksWithData(window->image).size());
 }
 
 TEST_F(ServicePanelTest, GoShowsTheAnswerAndIsDisabledWhileItWaits) {
@@ -203,11 +186,11 @@ TEST_F(ServicePanelTest, GoShowsTheAnswerAndIsDisabledWhileItWaits) {
     };
     for (const auto& [answer, text] : answers) {
         SCOPED_TRACE(answer);
-        device.replies["PORT"] = answer;
+        device.Reset({"--reply", QString::fromStdString("PORT=" + answer)});
         window->Command2->click();
         EXPECT_EQ(window->Text2->text(), text);
     }
-    EXPECT_EQ(device.textCommands.back(), "QX~P123");
+    EXPECT_EQ(device.Units("CMD").value(0).split(' ').value(2), "QX~P123");
 
     // A silent device: GO stays disabled for the whole reply window, then "???".
     port->responder = nullptr;
@@ -252,13 +235,14 @@ TEST_F(ServicePanelTest, ChecksumBoxShowsTheSumOrWhyThereIsNone) {
 }
 
 TEST_F(ServicePanelTest, DroppedFileReplacesTheImage) {
-    ASSERT_TRUE(window->image.blnLinePresent[0xC000]) << "the built-in image holds data here";
+    ASSERT_GT(test::FlaggedLines(window->image), 1) << "the built-in image holds data";
     const QString path =
         Write("drop.mot", "S0030000FC\r\nS2080E0410A1A2A3A4D1\r\nS804000000FB\r\n");
     DropFile(path);
     EXPECT_EQ(window->Text3->text(), path);
     EXPECT_TRUE(log->boxes.empty());
-    EXPECT_FALSE(window->image.blnLinePresent[0xC000]);
+    EXPECT_EQ(test::FlaggedLines(window->image), 1) << "only the file's line holds data";
+    EXPECT_TRUE(window->image.blnLinePresent[0xE041]);
     EXPECT_EQ(window->image.ByteAt(0xE0410), 0xA1);
     EXPECT_EQ(window->image.ByteAt(0xE0413), 0xA4);
     EXPECT_NE(window->cursor().shape(), Qt::WaitCursor) << "the hourglass is gone";
@@ -270,7 +254,7 @@ TEST_F(ServicePanelTest, DropWithoutAFileDoesNothing) {
     Drop(text);
     window->Text3_OLEDragDrop({});
     EXPECT_EQ(window->Text3->text(), "");
-    EXPECT_TRUE(window->image.blnLinePresent[0xC000]);
+    EXPECT_TRUE(test::SameImage(window->image, test::BuiltInImage()));
     EXPECT_TRUE(log->boxes.empty());
 }
 
@@ -320,23 +304,24 @@ TEST_F(ServicePanelTest, DroppedFileChangesWhatTheNextStartRunWrites) {
 TEST_F(ServicePanelTest, FileLoadingIsRefusedWhileADeviceOperationRuns) {
     const QString path = Write("late.hex", HexRecord(0x0000, {0x01}));
     bool dropped = false;
-    device.replyFor = [&](const std::string& kind, int) -> std::string {
-        if (kind == "BE" && !dropped) {
+    device.onUnit = [&](const test::SimulatedKrv9::Unit& unit) {
+        if (unit.log.startsWith("LONG 57600 BE") && !dropped) {
             dropped = true;
             QTimer::singleShot(0, [&] { DropFile(path); });
         }
-        return "\x01";
     };
     window->cmdOrvek->click();
     ASSERT_TRUE(dropped);
     ExpectBox("Completed.", "OK", BoxIcon::None);
-    EXPECT_EQ(device.Frames("PG").size(), 250u) << "the run wrote the built-in image";
+    const MemoryImage builtIn = test::BuiltInImage();
+    EXPECT_EQ(device.Frames("PG").size(), test::BlocksWithData(builtIn).size())
+        << "the run wrote the built-in image";
     EXPECT_EQ(window->Text3->text(), "");
-    EXPECT_TRUE(window->image.blnLinePresent[0xC000]);
+    EXPECT_TRUE(test::SameImage(window->image, builtIn));
 
     DropFile(path); // once the run is over the same drop loads
     EXPECT_EQ(window->Text3->text(), path);
-    EXPECT_FALSE(window->image.blnLinePresent[0xC010]);
+    EXPECT_EQ(test::FlaggedLines(window->image), 1);
     EXPECT_EQ(window->image.ByteAt(0xC0000), 0x01);
 }
 

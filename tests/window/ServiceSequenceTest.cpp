@@ -27,6 +27,9 @@ const SequenceCase kSequences[] = {{0, 0, "9600", "QX~E"}, {1, 1, "38400", "FL"}
 class ServiceSequenceTest : public ::testing::Test {
 protected:
     void Start() {
+        // The device before goes first: it hands its COM port mapping back when it ends.
+        window.reset();
+        sim.reset();
         sim = std::make_unique<test::SimDevice>();
         ASSERT_TRUE(sim->Started());
         log = std::make_shared<test::BoxLog>();

@@ -1,10 +1,11 @@
 // The Start road of the real window over a real pseudo-terminal, against the simulated
 // KR-V9: what reaches the device's flash, the frames on the line and their order, the
 // line speed, and how each fault of the device ends.
-#include "BoxRecorder.h"
+#include "BoxChecks.h"
+#include "ScopedEnv.h"
+#include "ScriptedWindow.h"
 #include "SimDevice.h"
-
-#include "app/FrmMain.h"
+#include "StartRoad.h"
 
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -13,8 +14,6 @@
 
 namespace krv9 {
 namespace {
-
-using test::Box;
 
 class SimulatorRoadTest : public ::testing::Test {
 protected:
@@ -27,6 +26,7 @@ protected:
     }
 
     void StartDevice(const QStringList& faults = {}) {
+        sim.reset(); // one device at a time on COM1
         sim = std::make_unique<test::SimDevice>(faults);
         ASSERT_TRUE(sim->Started()) << "krv9-sim did not start";
     }
@@ -34,9 +34,7 @@ protected:
     // Opens the window and presses Start once; the run ends before this returns.
     void PressStart(int replyWindowMs = ReplyTimer::kReplyWindowMs, const QString& pin = {}) {
         log = std::make_shared<test::BoxLog>();
-        window = std::make_unique<FrmMain>(nullptr, std::make_unique<test::BoxRecorder>(log),
-                                           replyWindowMs);
-        window->show();
+        window = test::OpenWindow(nullptr, log, replyWindowMs);
         if (!pin.isEmpty()) window->txtPinNumber->setText(pin);
         QElapsedTimer clock;
         clock.start();
@@ -45,36 +43,10 @@ protected:
     }
 
     void ExpectOneBox(const QString& text) {
-        ASSERT_EQ(log->boxes.size(), 1u);
-        const bool success = text == "Completed.";
-        EXPECT_EQ(log->boxes[0].text, text);
-        EXPECT_EQ(log->boxes[0].title, success ? "OK" : "NG");
-        EXPECT_EQ(log->boxes[0].icon, success ? BoxIcon::None : BoxIcon::Exclamation);
+        EXPECT_TRUE(test::OneResultBox(*log, text, text == "Completed."));
         EXPECT_FALSE(window->MSComm1().PortOpen());
         EXPECT_TRUE(window->cmdOrvek->isEnabled());
         EXPECT_FALSE(window->bar->isVisible());
-    }
-
-    // The 1 KB blocks of the image that hold a flagged line, up to `lastLine`.
-    std::vector<std::int32_t> BlocksWithData(std::int32_t lastLine) const {
-        std::vector<std::int32_t> blocks;
-        for (std::int32_t line = kFirstLine; line <= lastLine; line += 64) {
-            bool any = false;
-            for (std::int32_t l = line; l < line + 64; ++l)
-                any = any || window->image.blnLinePresent[l];
-            if (any) blocks.push_back(line * 16);
-        }
-        return blocks;
-    }
-
-    void ExpectFlashHoldsTheImage(const std::vector<std::int32_t>& blocks) {
-        const std::vector<std::uint8_t> flash = sim->Flash();
-        ASSERT_EQ(flash.size(), 0x40000u);
-        for (std::int32_t block : blocks)
-            for (std::int32_t a = block; a < block + 1024; ++a)
-                ASSERT_EQ(flash[static_cast<std::size_t>(a - kFirstAddress)],
-                          window->image.ByteAt(a))
-                    << "at " << std::hex << a;
     }
 
     std::unique_ptr<test::SimDevice> sim;
@@ -87,77 +59,31 @@ TEST_F(SimulatorRoadTest, StartWritesTheFirmwareByteForByte) {
     Run({}, ReplyTimer::kReplyWindowMs);
     ExpectOneBox("Completed.");
     EXPECT_EQ(window->Text1->text(), "Completed.");
-
-    const std::vector<std::int32_t> blocks = BlocksWithData(0xFEFF);
-    ASSERT_EQ(blocks.size(), 250u);
-    ExpectFlashHoldsTheImage(blocks);
-
     // On the line: model check, flash link, erase, the blocks in rising order, end.
-    const QStringList lines = sim->LogLines();
-    ASSERT_EQ(lines.size(), 2 + 1 + 250 + 1);
-    EXPECT_EQ(lines[0], "CMD 57600 QX~KR-V9E OK");
-    EXPECT_EQ(lines[1], "CMD 57600 QX~FLASH CT");
-    EXPECT_EQ(lines[2],
-              "LONG 57600 BE 0FEFFE,0FDFFE,0FBFFE,0F9FFE,0F7FFE,0EFFFE,0DFFFE,0CFFFE AE ok BE");
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const QStringList f = lines[3 + static_cast<int>(i)].split(' ');
-        ASSERT_EQ(f.size(), 7);
-        EXPECT_EQ(f[0] + f[1] + f[2], "LONG57600PG");
-        EXPECT_EQ(f[3], QString::number(blocks[i], 16).toUpper());
-        EXPECT_EQ(f[5] + f[6], "okPG");
-    }
-    EXPECT_EQ(lines.last(), "LONG 57600 ED - 86 ok ED");
+    test::ExpectWholeRoadOnTheLine(sim->LogLines(), window->image);
+    test::ExpectFlashHoldsTheImage(sim->Flash(), window->image);
 }
 
 TEST_F(SimulatorRoadTest, HiddenModeWordWritesTheTopBlocksToo) {
     Run({}, ReplyTimer::kReplyWindowMs, "TORQUAL");
     ExpectOneBox("Completed.");
-    const QStringList erase = sim->Units("LONG", "BE");
-    ASSERT_EQ(erase.size(), 1);
-    EXPECT_EQ(erase[0].split(' ')[3].split(',').size(), 9);
-    EXPECT_TRUE(erase[0].contains(",0FFFFE BE ok BE")) << erase[0].toStdString();
-    const QStringList writes = sim->Units("LONG", "PG");
-    ASSERT_EQ(writes.size(), 253);
-    EXPECT_EQ(writes.last().split(' ')[3], "FFC00");
-    ExpectFlashHoldsTheImage(BlocksWithData(0xFFFF));
+    test::ExpectWholeRoadOnTheLine(sim->LogLines(), window->image, true);
+    test::ExpectFlashHoldsTheImage(sim->Flash(), window->image, kLastLine);
 }
 
+// The faults that the in-process tests run too (StartRoadTest), and the one only a real
+// line has.
 TEST_F(SimulatorRoadTest, DeviceFaultsEndInTheirBox) {
-    struct Case {
-        const char* name;
-        QStringList faults;
-        QString box;
-        int pgFrames; // block frames the device saw; -1: not checked
-    };
-    const Case cases[] = {
-        {"silent device", {"--silent"}, "Error", 0},
-        {"region error", {"--region-error"}, "Region error", 0},
-        {"OK instead of CT", {"--reply", "FLASH=OK"}, "Connect failed.", 0},
-        {"OK instead of BE", {"--reply", "BE=OK"}, "Erase failed.", 0},
-        {"OK instead of ED", {"--reply", "ED=OK"}, "Disconnect failed.", 250},
-        {"NG to every try of one block",
-         {"--reply", "PG=NG@2", "--reply", "PG=NG@3",  "--reply", "PG=NG@4", "--reply",
-          "PG=NG@5", "--reply", "PG=NG@6", "--reply",  "PG=NG@7", "--reply", "PG=NG@8",
-          "--reply", "PG=NG@9", "--reply", "PG=NG@10", "--reply", "PG=NG@11"},
-         "Write failed.",
-         11},
-        {"bad checksum seen once", {"--reply", "PG=NG@1"}, "Completed.", 251},
-        // The stale bytes of the short try are collected by the next waits, so how many
-        // tries it takes to get back in step depends on timing.
-        {"short echo once", {"--short-echo", "PG@3"}, "Completed.", -1},
-        {"device hangs up mid-write", {"--hangup-after", "60000"}, "Write failed.", -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Run(c.faults);
-        ExpectOneBox(c.box);
-        if (c.pgFrames >= 0) {
-            EXPECT_EQ(sim->Units("LONG", "PG").size(), c.pgFrames);
-        }
-        if (c.box == "Write failed.") {
-            EXPECT_TRUE(sim->Units("LONG", "ED").isEmpty()) << "no end frame after a failed write";
-        }
+    for (const test::RoadFault& row : test::RoadFaults()) {
+        SCOPED_TRACE(row.name);
+        Run(row.faults);
+        ExpectOneBox(row.box);
+        test::ExpectUnitsSeen(row, sim->LogLines(), test::BlocksWithData(window->image).size());
     }
+    SCOPED_TRACE("device hangs up mid-write");
+    Run({"--hangup-after", "60000"});
+    ExpectOneBox("Write failed.");
+    EXPECT_TRUE(sim->Units("LONG", "ED").isEmpty()) << "no end frame after a failed write";
 }
 
 TEST_F(SimulatorRoadTest, SilentDeviceTimesOutAfterTheReplyWindow) {
@@ -169,7 +95,7 @@ TEST_F(SimulatorRoadTest, SilentDeviceTimesOutAfterTheReplyWindow) {
 
 TEST_F(SimulatorRoadTest, APortThatCannotBeOpenedFailsAtOnce) {
     StartDevice();
-    qputenv("KRV9_COM1", "/nonexistent/krv9-port");
+    const test::ScopedEnv missing("KRV9_COM1", "/nonexistent/krv9-port");
     PressStart();
     EXPECT_LT(elapsedMs, 1000);
     ExpectOneBox("Error");

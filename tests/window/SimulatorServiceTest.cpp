@@ -1,9 +1,8 @@
 // The manual buttons of all three links, pressed in the order a service engineer would
 // press them, against the simulated KR-V9 on a pseudo-terminal.
-#include "BoxRecorder.h"
+#include "ImageFigures.h"
+#include "ScriptedWindow.h"
 #include "SimDevice.h"
-
-#include "app/FrmMain.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -11,14 +10,16 @@
 namespace krv9 {
 namespace {
 
+constexpr int kWindowMs = 300;
+
 class SimulatorServiceTest : public ::testing::Test {
 protected:
     void Start(const QStringList& faults = {}) {
+        sim.reset(); // one device at a time on COM1
         sim = std::make_unique<test::SimDevice>(faults);
         ASSERT_TRUE(sim->Started());
         log = std::make_shared<test::BoxLog>();
-        window = std::make_unique<FrmMain>(nullptr, std::make_unique<test::BoxRecorder>(log), 300);
-        window->show();
+        window = test::OpenWindow(nullptr, log, kWindowMs);
     }
 
     // Presses each button in turn and returns the text of the box each one showed.
@@ -44,7 +45,8 @@ TEST_F(SimulatorServiceTest, FlashLinkButtonsWriteTheImage) {
     EXPECT_EQ(Press({window->Command11, window->Command8, window->Command9, window->Command10}),
               (QStringList{"Connected.", "Erased.", "Write OK.", "Disconnected."}));
     sim->Stop();
-    EXPECT_EQ(sim->Units("LONG", "PG").size(), 250);
+    EXPECT_EQ(sim->Units("LONG", "PG").size(),
+              static_cast<qsizetype>(test::BlocksWithData(window->image).size()));
     EXPECT_EQ(sim->Units("LONG", "ED").size(), 1);
 }
 

@@ -1,5 +1,8 @@
-// One press of "Start" against a scripted KR-V9: the one result box, the bar and the
-// button around it, the frames in order, and every way the road can end early.
+// One press of "Start" against the simulated KR-V9 in process: the one result box, the bar
+// and the button around it, the frames in order, and every way the road can end early.
+#include "StartRoad.h"
+#include "BoxChecks.h"
+#include "ImageFigures.h"
 #include "ScriptedWindow.h"
 
 #include <QAction>
@@ -23,11 +26,7 @@ protected:
     StartRoadTest() : ScriptedWindowTest(kWindowMs) {}
 
     void ExpectOneBox(const QString& text, bool success) {
-        ASSERT_EQ(log->boxes.size(), 1u);
-        const Box& box = log->boxes[0];
-        EXPECT_EQ(box.text, text);
-        EXPECT_EQ(box.title, success ? "OK" : "NG");
-        EXPECT_EQ(box.icon, success ? BoxIcon::None : BoxIcon::Exclamation);
+        EXPECT_TRUE(test::OneResultBox(*log, text, success));
         EXPECT_FALSE(port->PortOpen());
         EXPECT_FALSE(window->bar->isVisible());
         EXPECT_TRUE(window->cmdOrvek->isEnabled());
@@ -47,59 +46,55 @@ TEST_F(StartRoadTest, FullRunShowsCompletedOnceWithTheBarUpUntilTheBoxCloses) {
     EXPECT_TRUE(checkedWhileOpen);
     EXPECT_EQ(window->Text1->text(), "Completed.");
 
-    // Model check, flash link, then the frames: one erase, 250 blocks, one end.
-    EXPECT_EQ(device.textCommands, (std::vector<std::string>{"QX~KR-V9E", "QX~FLASH"}));
-    ASSERT_EQ(device.longFrames.size(), 252u);
-    EXPECT_EQ(device.longFrames.front()[2], 'B');
-    EXPECT_EQ(device.longFrames.back()[2], 'E');
-    const auto blocks = device.Frames("PG");
-    ASSERT_EQ(blocks.size(), 250u);
-    // The two blocks without data (0xFE400 and 0xFE800) are skipped.
-    for (const Bytes& f : blocks) {
-        const int address = (f[4] << 16) | (f[5] << 8) | f[6];
-        EXPECT_NE(address, 0xFE400);
-        EXPECT_NE(address, 0xFE800);
-        EXPECT_LE(address, 0xFEC00);
-    }
-    // Every byte sent is the image's.
-    for (const Bytes& f : blocks) {
+    // Model check, flash link, then the frames: one erase, a block for each block with
+    // data (blocks without data are skipped), one end.
+    test::ExpectWholeRoadOnTheLine(device.LogLines(), window->image);
+    // Every byte sent is the image's, and the device's flash holds it.
+    for (const Bytes& f : device.Frames("PG")) {
         const std::int32_t first = ((f[4] << 16) | (f[5] << 8)) / 16;
         for (int i = 0; i < 1024; ++i)
             ASSERT_EQ(f[7 + i], window->image.intImageData[first + i / 16][i % 16]);
     }
+    test::ExpectFlashHoldsTheImage(device.Flash(), window->image);
     EXPECT_EQ(port->Settings(), "57600,n,8,1");
 }
 
+// The bar is the run's only feedback: it starts from its minimum at the press (also after
+// an earlier run left it at its end), stands at each block's first line as the block is
+// written, and ends at the last block below the top 4 KB.
+TEST_F(StartRoadTest, BarFollowsTheBlocksFromTheFirstLineToTheLastNormalBlock) {
+    window->cmdOrvek->click(); // an earlier run
+    ASSERT_TRUE(test::OneResultBox(*log, "Completed.", true));
+    log->boxes.clear();
+    device.Reset();
+
+    int atModelCheck = -1;
+    std::vector<std::int32_t> atBlocks;
+    device.onUnit = [&](const test::SimulatedKrv9::Unit& unit) {
+        if (unit.log.startsWith("CMD 57600 QX~KR-V9E")) atModelCheck = window->bar->value();
+        if (unit.log.startsWith("LONG 57600 PG")) atBlocks.push_back(window->bar->value());
+    };
+    int atBox = -1;
+    log->whileOpen = [&](const Box&) { atBox = window->bar->value(); };
+    window->cmdOrvek->click();
+
+    ExpectOneBox("Completed.", true);
+    EXPECT_EQ(window->bar->minimum(), kFirstLine);
+    EXPECT_EQ(atModelCheck, kFirstLine);
+    EXPECT_EQ(atBlocks, test::BlocksWithData(window->image));
+    EXPECT_EQ(atBox, test::kLastNormalBlockLine);
+}
+
+// The faults that the pseudo-terminal tests run too (SimulatorRoadTest).
 TEST_F(StartRoadTest, EachFailureEndsInItsOwnBox) {
-    struct Case {
-        const char* name;
-        std::string kind;
-        std::string reply;
-        QString box;
-        std::size_t longFrames; // sent before the road stopped
-    };
-    const Case cases[] = {
-        {"region error", "MODEL", "RE", "Region error", 0},
-        {"wrong model answer", "MODEL", "NG", "Error", 0},
-        {"silent model check", "MODEL", "", "Error", 0},
-        {"OK instead of CT", "FLASH", "OK", "Connect failed.", 0},
-        {"OK instead of BE", "BE", "OK", "Erase failed.", 1},
-        {"NG to every erase", "BE", "NG", "Erase failed.", 3},
-        {"NG to every block", "PG", "NG", "Write failed.", 1 + 10},
-        {"OK instead of ED", "ED", "OK", "Disconnect failed.", 1 + 250 + 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        log->boxes.clear();
-        device = test::ScriptedKrv9{};
-        device.replies[c.kind] = c.reply;
+    for (const test::RoadFault& row : test::RoadFaults()) {
+        SCOPED_TRACE(row.name);
+        Reset(row.faults);
         window->cmdOrvek->click();
-        ExpectOneBox(c.box, false);
-        EXPECT_EQ(device.longFrames.size(), c.longFrames);
-        EXPECT_NE(window->Text1->text(), "Completed.");
-        if (c.kind == "MODEL") {
-            EXPECT_EQ(device.textCommands.size(), 1u) << "nothing after the model check";
-        }
+        const bool success = row.box == "Completed.";
+        ExpectOneBox(row.box, success);
+        test::ExpectUnitsSeen(row, device.LogLines(), test::BlocksWithData(window->image).size());
+        EXPECT_EQ(window->Text1->text() == "Completed.", success);
     }
 }
 
@@ -118,17 +113,14 @@ TEST_F(StartRoadTest, HiddenModeWordWidensEraseAndWrite) {
     const auto erase = device.Frames("BE");
     ASSERT_EQ(erase.size(), 1u);
     EXPECT_EQ(Bytes(erase[0].begin() + 36, erase[0].begin() + 40), (Bytes{0, 0x0F, 0xFF, 0xFE}));
-    const auto blocks = device.Frames("PG");
-    ASSERT_EQ(blocks.size(), 253u);
-    EXPECT_EQ(Bytes(blocks.back().begin() + 4, blocks.back().begin() + 7),
-              (Bytes{0x0F, 0xFC, 0x00}));
+    test::ExpectWholeRoadOnTheLine(device.LogLines(), window->image, true);
+    test::ExpectFlashHoldsTheImage(device.Flash(), window->image, kLastLine);
 }
 
 TEST_F(StartRoadTest, PortChosenMidRunAppliesFromTheNextOpening) {
     // The user picks COM5 while the erase frame is on its way.
-    device.replyFor = [this](const std::string& kind, int) -> std::string {
-        if (kind == "BE") window->mnuCom[5]->trigger();
-        return "\x01";
+    device.onUnit = [this](const test::SimulatedKrv9::Unit& unit) {
+        if (unit.log.startsWith("LONG 57600 BE")) window->mnuCom[5]->trigger();
     };
     window->cmdOrvek->click();
     ExpectOneBox("Completed.", true);
@@ -137,24 +129,23 @@ TEST_F(StartRoadTest, PortChosenMidRunAppliesFromTheNextOpening) {
 
 TEST_F(StartRoadTest, APressDuringARunIsRefused) {
     int nestedPresses = 0;
-    device.replyFor = [&](const std::string& kind, int) -> std::string {
-        if (kind == "MODEL") {
+    device.onUnit = [&](const test::SimulatedKrv9::Unit& unit) {
+        if (unit.log.startsWith("CMD 57600 QX~KR-V9E")) {
             // The button is disabled; even a direct second call must not start a run.
             window->cmdOrvek_Click();
             window->cmdMacro_Click(2);
             ++nestedPresses;
         }
-        return "\x01";
     };
     window->cmdOrvek->click();
     EXPECT_EQ(nestedPresses, 1);
     ExpectOneBox("Completed.", true);
-    EXPECT_EQ(device.counts["MODEL"], 1);
-    EXPECT_EQ(device.counts["FLASH"], 1);
+    EXPECT_EQ(device.Units("CMD", "QX~KR-V9E").size(), 1);
+    EXPECT_EQ(device.Units("CMD", "QX~FLASH").size(), 1);
 }
 
 TEST_F(StartRoadTest, ClosingTheWindowDuringAWaitEndsTheRunAndClosesThePort) {
-    device.replies["MODEL"] = ""; // the device never answers
+    Reset({"--reply", "MODEL=NONE"}); // the device never answers
     QTimer::singleShot(30, window.get(), [this] { window->close(); });
     QElapsedTimer clock;
     clock.start();

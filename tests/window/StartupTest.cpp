@@ -2,6 +2,7 @@
 // fonts, the port menu, the reply timer, and a start-up that touches no port.
 
 #include "BoxRecorder.h"
+#include "ImageFigures.h"
 #include "ScriptedPort.h"
 
 #include "app/FrmMain.h"
@@ -46,26 +47,6 @@ QString ControlText(const QWidget* control) {
     return {};
 }
 
-// The image that start-up must leave: the built-in lines parsed in order.
-MemoryImage BuiltInImage() {
-    auto records = std::make_unique<FirmwareRecords>();
-    records->LoadFirmwareRecords1();
-    records->LoadFirmwareRecords2();
-    records->LoadFirmwareRecords3();
-    MemoryImage image;
-    for (std::int32_t i = 0; i < records->lngRecordLineCount; ++i)
-        image.ParseMotLine(records->strRecordLines[static_cast<std::size_t>(i)]);
-    return image;
-}
-
-bool SameImage(const MemoryImage& a, const MemoryImage& b) {
-    for (std::int32_t line = kFirstLine; line <= kLastLine; ++line)
-        if (a.intImageData[line] != b.intImageData[line] ||
-            a.blnLinePresent[line] != b.blnLinePresent[line])
-            return false;
-    return true;
-}
-
 class StartupTest : public ::testing::Test {
 protected:
     explicit StartupTest(int replyWindowMs = ReplyTimer::kReplyWindowMs)
@@ -93,8 +74,8 @@ protected:
 };
 
 TEST_F(StartupTest, StartUpLoadsTheFirmwareAndTouchesNothingOutside) {
-    EXPECT_EQ(window->records.lngRecordLineCount, 8031);
-    EXPECT_TRUE(SameImage(window->image, BuiltInImage()));
+    EXPECT_EQ(window->records.lngRecordLineCount, test::BuiltInRecords()->lngRecordLineCount);
+    EXPECT_TRUE(test::SameImage(window->image, test::BuiltInImage()));
     EXPECT_EQ(window->hiddenActivateCounter, 0);
     EXPECT_EQ(port->opens, 0);
     EXPECT_FALSE(port->PortOpen());
@@ -363,7 +344,7 @@ TEST_F(StartupTest, TimerTickWithNothingWaitingOnlyDisablesTheTimer) {
     EXPECT_FALSE(window->Timer1.Enabled());
 
     EXPECT_TRUE(Snapshot(*window) == before);
-    EXPECT_TRUE(SameImage(window->image, imageBefore));
+    EXPECT_TRUE(test::SameImage(window->image, imageBefore));
     EXPECT_EQ(window->Timer1.Interval(), 5000);
     EXPECT_EQ(port->opens, 0);
     EXPECT_TRUE(log->boxes.empty());

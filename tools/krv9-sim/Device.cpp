@@ -1,4 +1,5 @@
 #include "Device.h"
+#include "LineBytes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,69 +9,22 @@ namespace krv9sim {
 
 namespace {
 
-constexpr std::size_t kLongFrameSize = 1032;
-constexpr std::size_t kShortFrameSize = 20;
-constexpr std::size_t kPrefixSize = 3;    // "CL~" in front of every link-mode-1 frame
-constexpr std::size_t kMaxTextSize = 256; // a text without CR ends here, unanswered
-constexpr std::size_t kFillerSize = 16;   // behind the reply letters in link modes 0 and 1
-constexpr std::uint32_t kEndOfList = 0xFFFFFFFF;
-
 constexpr std::string_view kKindNames[] = {
     "MODEL", "FLASH", "E",     "FL",  "PORT",    "TEXT",    "BE",   "PG",
     "ED",    "LONG",  "ERASE", "END", "OKFRAME", "NGFRAME", "DATA",
 };
 static_assert(std::size(kKindNames) == static_cast<std::size_t>(Kind::Count));
 
-std::string Hex(unsigned value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
+// The reply as the log shows it: its two characters, or "-" when nothing was replied.
+std::string Shown(const std::string& letters) {
+    return letters.empty() ? "-" : letters;
 }
 
-// Printable text goes into the log as it is; blanks and control bytes as \xHH.
-std::string LogText(const std::string& text) {
-    if (text.empty()) return "\"\"";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte > 0x20 && byte < 0x7F)
-            out += c;
-        else
-            out += "\\x" + Hex(byte, 2);
-    }
-    return out;
-}
-
-bool Starts(const std::vector<std::uint8_t>& bytes, std::size_t at, std::string_view lead) {
-    return bytes.size() >= at + lead.size() &&
-           std::equal(lead.begin(), lead.end(), bytes.begin() + static_cast<long>(at),
-                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
-
-// The low byte of the sum of bytes 2..1030: the header FF FE and the checksum are left out.
-std::uint8_t LongChecksum(const std::vector<std::uint8_t>& frame) {
-    unsigned sum = 0;
-    for (std::size_t i = 2; i < kLongFrameSize - 1; ++i)
-        sum += frame[i];
-    return static_cast<std::uint8_t>(sum & 0xFF);
-}
-
-// The erase list: 32-bit big-endian addresses from byte 4, ended by FF FF FF FF.
-std::vector<std::uint32_t> EraseList(const std::vector<std::uint8_t>& frame) {
-    std::vector<std::uint32_t> list;
-    for (std::size_t i = 4; i + 3 < kLongFrameSize - 1; i += 4) {
-        const std::uint32_t address = std::uint32_t{frame[i]} << 24 |
-                                      std::uint32_t{frame[i + 1]} << 16 |
-                                      std::uint32_t{frame[i + 2]} << 8 | frame[i + 3];
-        if (address == kEndOfList) break;
-        list.push_back(address);
-    }
-    return list;
-}
-
-// The first byte of the 1 KB block that a PG frame programs.
-std::uint32_t ProgramAddress(const std::vector<std::uint8_t>& frame) {
-    return std::uint32_t{frame[4]} << 16 | std::uint32_t{frame[5]} << 8 | frame[6];
+// A long frame's two command letters, or "??" when they are not printable.
+std::string LongCommand(const std::vector<std::uint8_t>& frame) {
+    const std::uint8_t c2 = frame[2], c3 = frame[3];
+    const bool printable = c2 > 0x20 && c2 < 0x7F && c3 > 0x20 && c3 < 0x7F;
+    return printable ? std::string{char(c2), char(c3)} : "??";
 }
 
 // A text command by its text (without the CR); the port command carries a pin text of any
@@ -170,37 +124,23 @@ bool Device::AnyMatch(const std::vector<Occurrence>& rules, Kind kind, int nth) 
 }
 
 void Device::Finish(Step& step, unsigned baud) {
-    const int modeBefore = mode_;
     const std::string speed = std::to_string(baud);
-    Kind kind = Kind::Text;
-    Answer answer;
-    std::string text;
-    bool checksumGood = false;
-    std::uint8_t frame[kShortFrameSize] = {};
-
     switch (unit_) {
     case Unit::Text:
-        text.assign(input_.begin(), input_.end());
-        if (text.back() == '\r') {
-            text.pop_back();
-            kind = TextKind(text);
-        }
-        answer = TextAnswer(kind, text);
+        FinishText(step, speed);
         break;
     case Unit::Long:
-        kind = LongKind();
-        checksumGood = LongChecksum(input_) == input_.back();
-        answer = LongAnswer(kind, checksumGood);
+        FinishLong(step, speed);
         break;
     case Unit::Short:
-        std::copy_n(input_.end() - kShortFrameSize, kShortFrameSize, frame);
-        kind = ShortKind(frame);
-        answer = {kind == Kind::Data ? "" : "OK", Form::Padded, true};
+        FinishShort(step, speed);
         break;
     case Unit::Open:
-        return;
+        break;
     }
+}
 
+int Device::Conclude(Kind kind, Answer& answer, Step& step) {
     const int nth = ++seen_[static_cast<std::size_t>(kind)];
     if (const ReplyRule* rule = HasReplyLetters(kind) ? ReplyOverride(kind, nth) : nullptr) {
         // A reply other than the proper one means the device did not carry the command out.
@@ -211,7 +151,6 @@ void Device::Finish(Step& step, unsigned baud) {
     if (faults_.silent) answer = {};
     step.echo = !faults_.silent && !AnyMatch(faults_.shortEchoes, kind, nth);
 
-    std::string shown = answer.letters.empty() ? "-" : answer.letters;
     if (!answer.letters.empty()) {
         if (answer.form == Form::Framed) step.reply = {'\r', '\n'};
         step.reply.insert(step.reply.end(), answer.letters.begin(), answer.letters.end());
@@ -219,44 +158,62 @@ void Device::Finish(Step& step, unsigned baud) {
         step.reply.push_back('\n');
         if (answer.form == Form::Padded) step.reply.resize(step.reply.size() + kFillerSize, 0x00);
     }
+    return nth;
+}
 
-    switch (unit_) {
-    case Unit::Text:
-        if (answer.act) TextEffect(kind, text);
-        step.log = "CMD " + speed + " " + LogText(text) + " " + shown;
-        break;
-    case Unit::Long: {
-        const std::uint8_t c2 = input_[2], c3 = input_[3];
-        const bool printable = c2 > 0x20 && c2 < 0x7F && c3 > 0x20 && c3 < 0x7F;
-        const std::string cmd = printable ? std::string{char(c2), char(c3)} : "??";
-        if (answer.act) LongEffect(kind, step);
-        step.log = "LONG " + speed + " " + cmd + " " + LongParam(kind) + " " +
-                   Hex(input_.back(), 2) + (checksumGood ? " ok " : " bad ") + shown;
-        break;
+// A text command ends at its CR; one that reaches the length limit first is no command.
+void Device::FinishText(Step& step, const std::string& speed) {
+    std::string text(input_.begin(), input_.end());
+    Kind kind = Kind::Text;
+    if (text.back() == '\r') {
+        text.pop_back();
+        kind = TextKind(text);
     }
-    case Unit::Short: {
-        if (kind == Kind::Data && !faults_.silent) {
-            step.reply.assign(frame, frame + kShortFrameSize);
-            shown = "COPY";
-            if (AnyMatch(faults_.copyDiffers, Kind::Data, nth)) {
-                step.reply.back() ^= 0xFF;
-                shown = "COPYX";
-            }
-            answer.act = true;
+    Answer answer = TextAnswer(kind, text);
+    Conclude(kind, answer, step);
+    if (answer.act) TextEffect(kind, text);
+    step.log = "CMD " + speed + " " + LogText(text) + " " + Shown(answer.letters);
+}
+
+void Device::FinishLong(Step& step, const std::string& speed) {
+    const Kind kind = LongKind();
+    const bool checksumGood = LongChecksum(input_) == input_.back();
+    Answer answer = LongAnswer(kind, checksumGood);
+    Conclude(kind, answer, step);
+    if (answer.act) LongEffect(kind, step);
+    step.log = "LONG " + speed + " " + LongCommand(input_) + " " + LongParam(kind) + " " +
+               Hex(input_.back(), 2) + (checksumGood ? " ok " : " bad ") + Shown(answer.letters);
+}
+
+// Link mode 1 puts "CL~" in front of each frame; the frame is the last 20 bytes either way.
+// A line frame is answered with its copy, for the writer to compare; the device keeps the
+// line until the writer's OK frame commits it.
+void Device::FinishShort(Step& step, const std::string& speed) {
+    const int modeBefore = mode_;
+    std::array<std::uint8_t, kShortFrameSize> frame{};
+    std::copy_n(input_.end() - kShortFrameSize, kShortFrameSize, frame.begin());
+    const Kind kind = ShortKind(frame.data());
+    Answer answer{kind == Kind::Data ? "" : "OK", Form::Padded, true};
+    const int nth = Conclude(kind, answer, step);
+
+    std::string shown = Shown(answer.letters);
+    if (kind == Kind::Data && !faults_.silent) {
+        step.reply.assign(frame.begin(), frame.end());
+        shown = "COPY";
+        if (AnyMatch(faults_.copyDiffers, Kind::Data, nth)) {
+            step.reply.back() ^= 0xFF;
+            shown = "COPYX";
         }
-        if (answer.act) ShortEffect(kind, frame, step);
-        std::string log = "SHORT " + speed + " " + std::to_string(modeBefore) + " ";
-        for (const std::uint8_t b : frame)
-            log += Hex(b, 2);
-        const std::string_view name = kind == Kind::OkFrame   ? "OK"
-                                      : kind == Kind::NgFrame ? "NG"
-                                                              : KindName(kind);
-        step.log = log + " " + std::string(name) + " " + shown;
-        break;
+        answer.act = true;
     }
-    case Unit::Open:
-        break;
-    }
+    if (answer.act) ShortEffect(kind, frame.data(), step);
+    std::string log = "SHORT " + speed + " " + std::to_string(modeBefore) + " ";
+    for (const std::uint8_t b : frame)
+        log += Hex(b, 2);
+    const std::string_view name = kind == Kind::OkFrame   ? "OK"
+                                  : kind == Kind::NgFrame ? "NG"
+                                                          : KindName(kind);
+    step.log = log + " " + std::string(name) + " " + shown;
 }
 
 Device::Answer Device::TextAnswer(Kind kind, const std::string& text) {
@@ -343,8 +300,10 @@ std::string Device::LongParam(Kind kind) const {
     if (kind == Kind::PG) return Hex(ProgramAddress(input_), 5);
     if (kind != Kind::BE) return "-";
     std::string list;
-    for (const std::uint32_t address : EraseList(input_))
-        list += (list.empty() ? "" : ",") + Hex(address, 6);
+    for (const std::uint32_t address : EraseList(input_)) {
+        if (!list.empty()) list += ',';
+        list += Hex(address, 6);
+    }
     return list.empty() ? "-" : list;
 }
 

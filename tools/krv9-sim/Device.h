@@ -94,6 +94,13 @@ private:
     void Classify();
     bool Complete() const;
     void Finish(Step& step, unsigned baud);
+    // One handler per kind of unit: answer, effect and log line.
+    void FinishText(Step& step, const std::string& speed);
+    void FinishLong(Step& step, const std::string& speed);
+    void FinishShort(Step& step, const std::string& speed);
+    // Counts the unit, applies the faults asked for and lays the reply out on the line;
+    // returns which occurrence of its kind the unit was.
+    int Conclude(Kind kind, Answer& answer, Step& step);
 
     Answer TextAnswer(Kind kind, const std::string& text);
     void TextEffect(Kind kind, const std::string& text);

@@ -8,6 +8,10 @@ namespace krv9sim {
 
 namespace {
 
+// Upper bounds that keep every number well inside its type.
+constexpr long kMaxCount = 1000000000;
+constexpr double kMaxPaceFactor = 1e6;
+
 bool ParseNumber(const std::string& text, long min, long max, long& out) {
     if (text.empty() || text[0] == '-' || text[0] == '+') return false;
     char* end = nullptr;
@@ -24,7 +28,7 @@ bool ParseOccurrence(const std::string& text, Occurrence& out) {
     const std::optional<Kind> kind = KindFromName(text.substr(0, at));
     if (!kind) return false;
     long nth = 0;
-    if (at != std::string::npos && !ParseNumber(text.substr(at + 1), 1, 1000000000, nth))
+    if (at != std::string::npos && !ParseNumber(text.substr(at + 1), 1, kMaxCount, nth))
         return false;
     out = {*kind, static_cast<int>(nth)};
     return true;
@@ -49,82 +53,149 @@ bool ParseReplyRule(const std::string& text, ReplyRule& out) {
     return true;
 }
 
+// Reads the command line one option at a time. An option's value is either inline
+// ("--delay=5") or the next argument ("--delay 5").
+class ArgReader {
+public:
+    ArgReader(int argc, char** argv) : argc_(argc), argv_(argv) {}
+
+    bool Next() {
+        if (++i_ >= argc_) return false;
+        raw_ = argv_[i_];
+        name_ = raw_;
+        inline_.reset();
+        if (const std::size_t eq = name_.find('=');
+            name_.starts_with("--") && eq != std::string::npos) {
+            inline_ = name_.substr(eq + 1);
+            name_.resize(eq);
+        }
+        return true;
+    }
+    const std::string& Name() const { return name_; }
+    const std::string& Raw() const { return raw_; }
+    bool HasInlineValue() const { return inline_.has_value(); }
+    std::optional<std::string> Value() {
+        if (inline_) return inline_;
+        if (i_ + 1 < argc_) return std::string(argv_[++i_]);
+        return std::nullopt;
+    }
+
+private:
+    int argc_;
+    char** argv_;
+    int i_ = 0;
+    std::string raw_;
+    std::string name_;
+    std::optional<std::string> inline_;
+};
+
+// What one parser made of an option: not its own, taken, or its own with a bad value
+// (the reason in `error`).
+enum class Parsed { NotMine, Taken, Bad };
+
+Parsed Refuse(const ArgReader& arg, const std::string& why, std::string& error) {
+    error = arg.Name() + ": " + why;
+    return Parsed::Bad;
+}
+
+// Options without a value. A value given to one anyway makes it unknown.
+Parsed ParseSwitch(const ArgReader& arg, Options& options) {
+    const std::string& name = arg.Name();
+    if (name == "--help" || name == "-h") {
+        options.help = true;
+        return Parsed::Taken;
+    }
+    if (arg.HasInlineValue()) return Parsed::NotMine;
+    bool* flag = name == "--region-error" ? &options.faults.regionError
+                 : name == "--silent"     ? &options.faults.silent
+                 : name == "--pace"       ? &options.pace
+                                          : nullptr;
+    if (!flag) return Parsed::NotMine;
+    *flag = true;
+    return Parsed::Taken;
+}
+
+Parsed ParsePath(ArgReader& arg, Options& options, std::string& error) {
+    const std::string& name = arg.Name();
+    std::string* path = name == "--link"        ? &options.link
+                        : name == "--flash-out" ? &options.flashOut
+                        : name == "--flash-in"  ? &options.flashIn
+                        : name == "--log"       ? &options.log
+                                                : nullptr;
+    if (!path) return Parsed::NotMine;
+    const std::optional<std::string> value = arg.Value();
+    if (!value || value->empty()) return Refuse(arg, "needs a path", error);
+    *path = *value;
+    return Parsed::Taken;
+}
+
+// The faults of the device's answers: --reply, --short-echo, --copy-differ[@N].
+Parsed ParseFault(ArgReader& arg, Faults& faults, std::string& error) {
+    const std::string& name = arg.Name();
+    if (name == "--copy-differ" || name.starts_with("--copy-differ@")) {
+        Occurrence which;
+        constexpr std::size_t kNameSize = std::string_view("--copy-differ").size();
+        if (arg.HasInlineValue() || !ParseOccurrence("DATA" + name.substr(kNameSize), which))
+            return Refuse(arg, "expected --copy-differ or --copy-differ@N", error);
+        faults.copyDiffers.push_back(which);
+        return Parsed::Taken;
+    }
+    if (name == "--reply") {
+        ReplyRule rule;
+        const std::optional<std::string> text = arg.Value();
+        if (!text || !ParseReplyRule(*text, rule))
+            return Refuse(arg, "expected KIND=XY[@N]", error);
+        faults.replies.push_back(rule);
+        return Parsed::Taken;
+    }
+    if (name == "--short-echo") {
+        Occurrence which;
+        const std::optional<std::string> text = arg.Value();
+        if (!text || !ParseOccurrence(*text, which)) return Refuse(arg, "expected KIND[@N]", error);
+        faults.shortEchoes.push_back(which);
+        return Parsed::Taken;
+    }
+    return Parsed::NotMine;
+}
+
+// The front end's timing: reply delay, late bytes, hang-up, pacing factor.
+Parsed ParseTiming(ArgReader& arg, Options& options, std::string& error) {
+    const std::string& name = arg.Name();
+    if (name == "--pace-factor") {
+        const std::optional<std::string> text = arg.Value();
+        char* end = nullptr;
+        const double factor = text ? std::strtod(text->c_str(), &end) : 0.0;
+        if (!text || text->empty() || *end != '\0' || !(factor > 0.0) || factor > kMaxPaceFactor)
+            return Refuse(arg, "expected a positive number", error);
+        options.paceFactor = factor;
+        return Parsed::Taken;
+    }
+    if (name != "--delay" && name != "--late" && name != "--hangup-after") return Parsed::NotMine;
+    const std::optional<std::string> text = arg.Value();
+    long number = 0;
+    if (!text || !ParseNumber(*text, 0, kMaxCount, number))
+        return Refuse(arg, "expected a whole number", error);
+    if (name == "--delay")
+        options.delayMs = static_cast<int>(number);
+    else if (name == "--late")
+        options.lateBytes = static_cast<int>(number);
+    else
+        options.hangupAfter = number;
+    return Parsed::Taken;
+}
+
 } // namespace
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        std::optional<std::string> inlineValue;
-        if (const std::size_t eq = name.find('=');
-            name.starts_with("--") && eq != std::string::npos) {
-            inlineValue = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        const auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 < argc) return std::string(argv[++i]);
-            return std::nullopt;
-        };
-        const auto bad = [&](const std::string& why) {
-            error = name + ": " + why;
-            return std::nullopt;
-        };
-        const auto flag = [&]() { return !inlineValue; };
-
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-        } else if (name == "--region-error" && flag()) {
-            options.faults.regionError = true;
-        } else if (name == "--silent" && flag()) {
-            options.faults.silent = true;
-        } else if (name == "--pace" && flag()) {
-            options.pace = true;
-        } else if (name == "--copy-differ" || name.starts_with("--copy-differ@")) {
-            Occurrence which;
-            if (inlineValue || !ParseOccurrence("DATA" + name.substr(13), which))
-                return bad("expected --copy-differ or --copy-differ@N");
-            options.faults.copyDiffers.push_back(which);
-        } else if (name == "--link" || name == "--flash-out" || name == "--flash-in" ||
-                   name == "--log") {
-            const std::optional<std::string> path = value();
-            if (!path || path->empty()) return bad("needs a path");
-            (name == "--link"        ? options.link
-             : name == "--flash-out" ? options.flashOut
-             : name == "--flash-in"  ? options.flashIn
-                                     : options.log) = *path;
-        } else if (name == "--reply") {
-            ReplyRule rule;
-            const std::optional<std::string> text = value();
-            if (!text || !ParseReplyRule(*text, rule)) return bad("expected KIND=XY[@N]");
-            options.faults.replies.push_back(rule);
-        } else if (name == "--short-echo") {
-            Occurrence which;
-            const std::optional<std::string> text = value();
-            if (!text || !ParseOccurrence(*text, which)) return bad("expected KIND[@N]");
-            options.faults.shortEchoes.push_back(which);
-        } else if (name == "--delay" || name == "--late" || name == "--hangup-after") {
-            const std::optional<std::string> text = value();
-            long number = 0;
-            if (!text || !ParseNumber(*text, 0, 1000000000, number))
-                return bad("expected a whole number");
-            if (name == "--delay")
-                options.delayMs = static_cast<int>(number);
-            else if (name == "--late")
-                options.lateBytes = static_cast<int>(number);
-            else
-                options.hangupAfter = number;
-        } else if (name == "--pace-factor") {
-            const std::optional<std::string> text = value();
-            char* end = nullptr;
-            const double factor = text ? std::strtod(text->c_str(), &end) : 0.0;
-            if (!text || text->empty() || *end != '\0' || !(factor > 0.0) || factor > 1e6)
-                return bad("expected a positive number");
-            options.paceFactor = factor;
-        } else {
-            error = std::string("unknown option ") + argv[i] + " (see --help)";
-            return std::nullopt;
-        }
+    ArgReader arg(argc, argv);
+    while (arg.Next()) {
+        Parsed parsed = ParseSwitch(arg, options);
+        if (parsed == Parsed::NotMine) parsed = ParsePath(arg, options, error);
+        if (parsed == Parsed::NotMine) parsed = ParseFault(arg, options.faults, error);
+        if (parsed == Parsed::NotMine) parsed = ParseTiming(arg, options, error);
+        if (parsed == Parsed::NotMine) error = "unknown option " + arg.Raw() + " (see --help)";
+        if (parsed != Parsed::Taken) return std::nullopt;
     }
     return options;
 }

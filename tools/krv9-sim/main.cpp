@@ -6,24 +6,32 @@
 #include "Flash.h"
 #include "Options.h"
 #include "Outbox.h"
+#include "Pty.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <string>
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 using namespace krv9sim;
 using Clock = Outbox::Clock;
 
 namespace {
+
+// Junk bytes sent this long after a reply (--late).
+constexpr auto kLateGap = std::chrono::milliseconds(50);
+// How long to leave a master alone that reports neither data nor a clean empty read.
+constexpr auto kMasterBackoff = std::chrono::milliseconds(10);
+// Bits per byte on the line: start, 8 data bits, stop.
+constexpr double kBitsPerByte = 10.0;
+constexpr std::size_t kReadSize = 4096;
+// The junk byte of --late: 0x55 alternates its bits, easy to spot in a line trace.
+constexpr std::uint8_t kLateByte = 0x55;
 
 int gSignalPipe[2] = {-1, -1};
 
@@ -34,6 +42,7 @@ void OnSignal(int) {
     errno = saved;
 }
 
+// SIGTERM and SIGINT wake the poll through a pipe, so the loop ends in one place.
 bool SetupSignals() {
     if (::pipe(gSignalPipe) != 0) return false;
     for (const int fd : gSignalPipe) {
@@ -46,83 +55,6 @@ bool SetupSignals() {
     if (::sigaction(SIGTERM, &action, nullptr) != 0) return false;
     if (::sigaction(SIGINT, &action, nullptr) != 0) return false;
     ::signal(SIGPIPE, SIG_IGN);
-    return true;
-}
-
-unsigned BaudOf(speed_t speed) {
-    static const struct {
-        speed_t code;
-        unsigned baud;
-    } kRates[] = {
-        {B0, 0},           {B300, 300},       {B600, 600},       {B1200, 1200},     {B2400, 2400},
-        {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
-        {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
-    };
-    for (const auto& rate : kRates)
-        if (rate.code == speed) return rate.baud;
-    return 0;
-}
-
-// The output speed the writer set on the slave; 0 when the line is gone.
-unsigned LineBaud(int slave) {
-    termios tio{};
-    if (slave < 0 || ::tcgetattr(slave, &tio) != 0) return 0;
-    return BaudOf(::cfgetospeed(&tio));
-}
-
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string path;
-};
-
-bool OpenPty(Pty& pty, std::string& error) {
-    pty.master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (pty.master < 0 || ::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0) {
-        error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
-        return false;
-    }
-    ::fcntl(pty.master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
-    const char* name = ::ptsname(pty.master);
-    if (!name) {
-        error = std::string("ptsname: ") + std::strerror(errno);
-        return false;
-    }
-    pty.path = name;
-    // Our own descriptor keeps the slave alive while the writer closes and reopens the
-    // port, and lets us read the line settings that the writer applies.
-    pty.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios tio{};
-    if (pty.slave < 0 || ::tcgetattr(pty.slave, &tio) != 0) {
-        error = "cannot open " + pty.path + ": " + std::strerror(errno);
-        return false;
-    }
-    ::cfmakeraw(&tio);
-    ::cfsetispeed(&tio, B57600);
-    ::cfsetospeed(&tio, B57600);
-    if (::tcsetattr(pty.slave, TCSANOW, &tio) != 0) {
-        error = "cannot set " + pty.path + " raw: " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-// Replaces an existing symlink (never a real file) by one to `target`.
-bool MakeLink(const std::string& link, const std::string& target, std::string& error) {
-    struct stat st {};
-    if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-        error = link + " exists and is not a symlink";
-        return false;
-    }
-    const std::string temporary = link + ".new" + std::to_string(::getpid());
-    ::unlink(temporary.c_str());
-    if (::symlink(target.c_str(), temporary.c_str()) != 0 ||
-        ::rename(temporary.c_str(), link.c_str()) != 0) {
-        error = "cannot link " + link + ": " + std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
     return true;
 }
 
@@ -150,15 +82,127 @@ void SaveFlash(const Flash& flash, const std::string& path) {
         std::fprintf(stderr, "krv9-sim: %s\n", error.c_str());
 }
 
-void CloseFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
 Clock::duration ByteTime(const Options& options, unsigned baud) {
     if (!options.pace || baud == 0) return Clock::duration::zero();
-    const double seconds = 10.0 / baud / options.paceFactor; // start, 8 data bits, stop
+    const double seconds = kBitsPerByte / baud / options.paceFactor;
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Everything the simulator needs before the line opens: the starting flash, the log, the
+// signals, the pseudo-terminal and its link. Returns an error text, empty on success.
+std::string Prepare(const Options& options, Flash& flash, LogFile& log, Pty& pty) {
+    std::string error;
+    if (!options.flashIn.empty()) error = flash.Load(options.flashIn);
+    if (error.empty() && !log.Open(options.log))
+        error = "cannot open " + options.log + ": " + std::strerror(errno);
+    if (error.empty() && !SetupSignals()) error = std::string("signals: ") + std::strerror(errno);
+    if (error.empty()) OpenPty(pty, error);
+    if (error.empty() && !options.link.empty()) MakeLink(options.link, pty.path, error);
+    return error;
+}
+
+// The device on the line: waits for bytes, feeds them to the device, and queues its
+// echo and replies, until a signal ends it.
+class Session {
+public:
+    Session(const Options& options, Flash& flash, const LogFile& log, Pty& pty)
+        : options_(options), flash_(flash), log_(log), pty_(pty), device_(options.faults, flash) {}
+
+    void Run() {
+        if (options_.hangupAfter == 0) HangUp();
+        while (WaitForLine())
+            if (readable_) Receive();
+    }
+
+private:
+    bool WaitForLine();
+    void Receive();
+    void Answer(std::uint8_t byte, unsigned baud, Clock::time_point now);
+    void HangUp();
+
+    const Options& options_;
+    Flash& flash_;
+    const LogFile& log_;
+    Pty& pty_;
+    Device device_;
+    Outbox outbox_;
+    long received_ = 0;
+    bool hungUp_ = false;
+    bool readable_ = false;
+    Clock::time_point masterBackoffUntil_{};
+};
+
+// Sends whatever is due, then sleeps until the line has bytes or room for more, the next
+// byte is due, or a signal came. False when the simulator is to stop.
+bool Session::WaitForLine() {
+    const Clock::time_point now = Clock::now();
+    Outbox::Wait wait;
+    if (!hungUp_) wait = outbox_.Pump(pty_.master, now, ByteTime(options_, LineBaud(pty_.slave)));
+
+    pollfd fds[2] = {{gSignalPipe[0], POLLIN, 0}, {-1, 0, 0}};
+    std::int64_t timeoutUs = wait.timeoutUs;
+    if (!hungUp_ && now >= masterBackoffUntil_) {
+        fds[1] = {pty_.master, static_cast<short>(POLLIN | (wait.writable ? POLLOUT : 0)), 0};
+    } else if (!hungUp_) {
+        const std::int64_t backoff =
+            std::chrono::ceil<std::chrono::microseconds>(masterBackoffUntil_ - now).count();
+        timeoutUs = timeoutUs < 0 ? backoff : std::min(timeoutUs, backoff);
+    }
+    const timespec timeout{static_cast<time_t>(timeoutUs / 1'000'000),
+                           static_cast<long>(timeoutUs % 1'000'000) * 1000};
+    if (::ppoll(fds, 2, timeoutUs < 0 ? nullptr : &timeout, nullptr) < 0 && errno != EINTR) {
+        std::fprintf(stderr, "krv9-sim: poll: %s\n", std::strerror(errno));
+        return false;
+    }
+    if (fds[0].revents & POLLIN) return false; // SIGTERM or SIGINT
+    readable_ = (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    return true;
+}
+
+void Session::Receive() {
+    std::uint8_t buffer[kReadSize];
+    const ssize_t n = ::read(pty_.master, buffer, sizeof buffer);
+    if (n <= 0) {
+        // EIO: no slave descriptor open (ours keeps one, so this is unexpected);
+        // look again shortly rather than spin on a hung-up master.
+        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            masterBackoffUntil_ = Clock::now() + kMasterBackoff;
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    const unsigned baud = LineBaud(pty_.slave);
+    for (ssize_t i = 0; i < n; ++i) {
+        Answer(buffer[i], baud, now);
+        if (++received_ == options_.hangupAfter) {
+            HangUp();
+            return;
+        }
+    }
+}
+
+void Session::Answer(std::uint8_t byte, unsigned baud, Clock::time_point now) {
+    const Step step = device_.Feed(byte, baud);
+    if (step.echo) outbox_.Push({byte}, Clock::duration::zero(), now);
+    log_.Line(step.log);
+    if (!step.reply.empty()) {
+        outbox_.Push(step.reply, std::chrono::milliseconds(options_.delayMs), now);
+        if (options_.lateBytes > 0)
+            outbox_.Push(
+                std::vector<std::uint8_t>(static_cast<std::size_t>(options_.lateBytes), kLateByte),
+                kLateGap, now);
+    }
+    if (step.saveFlash) SaveFlash(flash_, options_.flashOut);
+}
+
+// A pulled cable: what is queued goes out if it can, then the line is gone for good.
+void Session::HangUp() {
+    log_.Line("HANGUP");
+    outbox_.Pump(pty_.master, Clock::now(), Clock::duration::zero());
+    outbox_.Clear();
+    CloseFd(pty_.master);
+    CloseFd(pty_.slave);
+    SaveFlash(flash_, options_.flashOut);
+    hungUp_ = true;
 }
 
 } // namespace
@@ -177,14 +221,9 @@ int main(int argc, char** argv) {
     }
 
     Flash flash;
-    if (!options.flashIn.empty()) error = flash.Load(options.flashIn);
     LogFile log;
-    if (error.empty() && !log.Open(options.log))
-        error = "cannot open " + options.log + ": " + std::strerror(errno);
     Pty pty;
-    if (error.empty() && !SetupSignals()) error = std::string("signals: ") + std::strerror(errno);
-    if (error.empty()) OpenPty(pty, error);
-    if (error.empty() && !options.link.empty()) MakeLink(options.link, pty.path, error);
+    error = Prepare(options, flash, log, pty);
     if (!error.empty()) {
         std::fprintf(stderr, "krv9-sim: %s\n", error.c_str());
         return 1;
@@ -192,73 +231,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", pty.path.c_str());
     std::fflush(stdout);
 
-    Device device(options.faults, flash);
-    Outbox outbox;
-    long received = 0;
-    bool hungUp = false;
-    Clock::time_point masterBackoffUntil{};
-    const auto hangUp = [&] {
-        log.Line("HANGUP");
-        outbox.Pump(pty.master, Clock::now(), Clock::duration::zero());
-        outbox.Clear();
-        CloseFd(pty.master);
-        CloseFd(pty.slave);
-        SaveFlash(flash, options.flashOut);
-        hungUp = true;
-    };
-    if (options.hangupAfter == 0) hangUp();
-
-    for (;;) {
-        Clock::time_point now = Clock::now();
-        Outbox::Wait wait;
-        if (!hungUp) wait = outbox.Pump(pty.master, now, ByteTime(options, LineBaud(pty.slave)));
-
-        pollfd fds[2] = {{gSignalPipe[0], POLLIN, 0}, {-1, 0, 0}};
-        std::int64_t timeoutUs = wait.timeoutUs;
-        if (!hungUp && now >= masterBackoffUntil) {
-            fds[1] = {pty.master, static_cast<short>(POLLIN | (wait.writable ? POLLOUT : 0)), 0};
-        } else if (!hungUp) {
-            const std::int64_t backoff =
-                std::chrono::ceil<std::chrono::microseconds>(masterBackoffUntil - now).count();
-            timeoutUs = timeoutUs < 0 ? backoff : std::min(timeoutUs, backoff);
-        }
-        const timespec timeout{static_cast<time_t>(timeoutUs / 1'000'000),
-                               static_cast<long>(timeoutUs % 1'000'000) * 1000};
-        if (::ppoll(fds, 2, timeoutUs < 0 ? nullptr : &timeout, nullptr) < 0 && errno != EINTR) {
-            std::fprintf(stderr, "krv9-sim: poll: %s\n", std::strerror(errno));
-            break;
-        }
-        if (fds[0].revents & POLLIN) break; // SIGTERM or SIGINT
-        if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-
-        std::uint8_t buffer[4096];
-        const ssize_t n = ::read(pty.master, buffer, sizeof buffer);
-        if (n <= 0) {
-            // EIO: no slave descriptor open (ours keeps one, so this is unexpected);
-            // look again in 10 ms rather than spin on a hung-up master.
-            if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                masterBackoffUntil = Clock::now() + std::chrono::milliseconds(10);
-            continue;
-        }
-        now = Clock::now();
-        const unsigned baud = LineBaud(pty.slave);
-        for (ssize_t i = 0; i < n; ++i) {
-            const Step step = device.Feed(buffer[i], baud);
-            if (step.echo) outbox.Push({buffer[i]}, Clock::duration::zero(), now);
-            log.Line(step.log);
-            if (!step.reply.empty()) {
-                outbox.Push(step.reply, std::chrono::milliseconds(options.delayMs), now);
-                if (options.lateBytes > 0)
-                    outbox.Push(std::vector<std::uint8_t>(options.lateBytes, 0x55),
-                                std::chrono::milliseconds(50), now);
-            }
-            if (step.saveFlash) SaveFlash(flash, options.flashOut);
-            if (++received == options.hangupAfter) {
-                hangUp();
-                break;
-            }
-        }
-    }
+    Session(options, flash, log, pty).Run();
 
     SaveFlash(flash, options.flashOut);
     if (!options.link.empty()) ::unlink(options.link.c_str());

@@ -1,0 +1,83 @@
+#pragma once
+// Builders of the lines and frames that tests feed in: Intel HEX and S-records with their
+// checksums, and the 1032-byte long frame. Written here once, independent of the code
+// under test, so a fault in the system's own builders cannot hide in a test's.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace krv9::test {
+
+inline std::string Hex2(int value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+    return text;
+}
+
+// An Intel HEX record with a correct checksum (plus `checksumDelta`).
+inline std::string HexRecord(int count, int address, int type, const std::vector<int>& data,
+                             int checksumDelta = 0) {
+    std::string line = ":" + Hex2(count) + Hex2(address >> 8) + Hex2(address) + Hex2(type);
+    int sum = count + (address >> 8) + (address & 0xFF) + type;
+    for (int b : data) {
+        line += Hex2(b);
+        sum += b;
+    }
+    return line + Hex2(-sum + checksumDelta);
+}
+
+// An Intel HEX data record.
+inline std::string HexRecord(int address, const std::vector<int>& data) {
+    return HexRecord(static_cast<int>(data.size()), address, 0, data);
+}
+
+// A well-formed S1, S2 or S3 record (2, 3 or 4 address bytes) with its count and checksum.
+inline std::string SRecord(int type, std::uint32_t address, const std::vector<int>& data) {
+    const int addressBytes = type + 1;
+    const int count = addressBytes + static_cast<int>(data.size()) + 1;
+    std::string line = "S" + std::to_string(type) + Hex2(count);
+    int sum = count;
+    for (int i = addressBytes - 1; i >= 0; --i) {
+        const int b = static_cast<int>((address >> (8 * i)) & 0xFF);
+        line += Hex2(b);
+        sum += b;
+    }
+    for (int b : data) {
+        line += Hex2(b);
+        sum += b;
+    }
+    return line + Hex2(~sum);
+}
+
+// An S2 record (24-bit address) holding `data`.
+inline std::string S2Record(std::uint32_t address, const std::vector<int>& data) {
+    return SRecord(2, address, data);
+}
+
+inline constexpr std::size_t kLongFrameSize = 1032;
+
+// The low byte of the plain sum of a long frame's bytes from index 2 up to the checksum.
+inline std::uint8_t LongChecksum(const std::vector<std::uint8_t>& frame) {
+    unsigned sum = 0;
+    for (std::size_t i = 2; i + 1 < frame.size(); ++i)
+        sum += frame[i];
+    return static_cast<std::uint8_t>(sum);
+}
+
+// A long frame: FF FE, the two command letters, `params` from byte 4, 0xFF filling the
+// rest, and the checksum in the last byte.
+inline std::vector<std::uint8_t> LongFrame(const std::string& command,
+                                           const std::vector<std::uint8_t>& params) {
+    std::vector<std::uint8_t> frame(kLongFrameSize, 0xFF);
+    frame[1] = 0xFE;
+    frame[2] = static_cast<std::uint8_t>(command[0]);
+    frame[3] = static_cast<std::uint8_t>(command[1]);
+    std::copy(params.begin(), params.end(), frame.begin() + 4);
+    frame.back() = LongChecksum(frame);
+    return frame;
+}
+
+} // namespace krv9::test
