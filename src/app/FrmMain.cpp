@@ -73,7 +73,7 @@ void FrmMain::WireEvents() {
 }
 
 void FrmMain::Form_Load() {
-    mnuCom_Click(1);
+    mnuCom_Click(kFirstComPort);
     hiddenActivateCounter = 0;
     image.ClearMemoryImage();
     records.LoadFirmwareRecords1();
@@ -93,15 +93,15 @@ void FrmMain::Form_Load() {
 }
 
 void FrmMain::mnuCom_Click(std::int16_t Index) {
-    for (int i = 1; i <= 16; ++i)
+    for (int i = kFirstComPort; i <= kLastComPort; ++i)
         mnuCom[i]->setChecked(false);
-    if (Index >= 1 && Index <= 16) mnuCom[Index]->setChecked(true);
+    if (Index >= kFirstComPort && Index <= kLastComPort) mnuCom[Index]->setChecked(true);
 }
 
 std::int16_t FrmMain::GetCOM() const {
-    for (std::int16_t i = 1; i <= 16; ++i)
+    for (std::int16_t i = kFirstComPort; i <= kLastComPort; ++i)
         if (mnuCom[i]->isChecked()) return i;
-    return 17;
+    return kNoComPort;
 }
 
 void FrmMain::Timer1_Timer() {
@@ -109,7 +109,7 @@ void FrmMain::Timer1_Timer() {
 }
 
 bool FrmMain::OptBpsSelected(int index) const {
-    return index >= 0 && index < 3 && optBPS[index]->isChecked();
+    return index >= kBaud9600Button && index <= kBaud57600Button && optBPS[index]->isChecked();
 }
 
 bool FrmMain::PortOptionSelected(int index) const {
@@ -150,11 +150,16 @@ void FrmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (askingToClose_ || closeRequested_) return;
     askingToClose_ = true;
+    // The reply window stands still while the user reads the question: a window that ran
+    // out meanwhile would cost a try, and the reply arriving late would then be read as
+    // the answer to the next frame.
+    Timer1.Hold();
     const Answer answer = boxes_->Ask(kCloseQuestion);
+    Timer1.Resume();
     askingToClose_ = false;
     // Closing anyway lets the operation end through its error path, which closes the
     // port; the window closes as soon as it has returned (RunExclusive). Going on leaves
-    // it running: its wait simply resumes.
+    // it running: its wait goes on with the time it had left.
     if (answer == Answer::GoAhead) closeRequested_ = true;
 }
 

@@ -154,7 +154,7 @@ public:
     QLabel* Label4 = nullptr;
     QMenu* mnuSetting = nullptr;
     QMenu* mnuPort = nullptr;
-    std::array<QAction*, 17> mnuCom{}; // indexed 1..16; element 0 unused
+    std::array<QAction*, kLastComPort + 1> mnuCom{}; // indexed 1..16; element 0 unused
 
     // True while a device operation runs; a second one is refused meanwhile.
     bool DeviceBusy() const { return busy_; }

@@ -206,7 +206,7 @@ void FrmMain::BuildControls() {
     bar->setRange(kFirstLine, kLastLine); // the bar shows the image line being written
     bar->setTextVisible(false);
     port[3]->setChecked(true);
-    optBPS[2]->setChecked(true);
+    optBPS[kBaud57600Button]->setChecked(true);
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Plain);
 }
@@ -216,7 +216,7 @@ void FrmMain::BuildMenu() {
     mnuSetting->setObjectName(QStringLiteral("mnuSetting"));
     mnuPort = mnuSetting->addMenu(QStringLiteral("COM port"));
     mnuPort->setObjectName(QStringLiteral("mnuPort"));
-    for (std::int16_t i = 1; i <= 16; ++i) {
+    for (std::int16_t i = kFirstComPort; i <= kLastComPort; ++i) {
         QAction* item = mnuPort->addAction(QStringLiteral("COM%1").arg(i));
         item->setObjectName(QStringLiteral("mnuCom(%1)").arg(i));
         item->setCheckable(true);

@@ -2,7 +2,7 @@
 
 namespace krv9 {
 
-ReplyTimer::ReplyTimer(int intervalMs, QObject* parent) : QObject(parent) {
+ReplyTimer::ReplyTimer(int intervalMs, QObject* parent) : QObject(parent), intervalMs_(intervalMs) {
     timer_.setSingleShot(true);
     // A coarse timer may fire 5 % early; the device is promised its full window.
     timer_.setTimerType(Qt::PreciseTimer);
@@ -12,13 +12,25 @@ ReplyTimer::ReplyTimer(int intervalMs, QObject* parent) : QObject(parent) {
 
 void ReplyTimer::SetEnabled(bool enabled) {
     if (enabled)
-        timer_.start(); // (re)opens a full window
+        timer_.start(intervalMs_); // (re)opens a full window
     else
         timer_.stop();
 }
 
 void ReplyTimer::Timer1_Timer() {
     timer_.stop();
+}
+
+void ReplyTimer::Hold() {
+    if (!timer_.isActive()) return;
+    heldRemainingMs_ = timer_.remainingTime();
+    timer_.stop();
+}
+
+void ReplyTimer::Resume() {
+    if (heldRemainingMs_ < 0) return;
+    timer_.start(heldRemainingMs_);
+    heldRemainingMs_ = -1;
 }
 
 } // namespace krv9
