@@ -5,7 +5,7 @@
 # Starts a session: KRV9_WORK is a fresh folder; everything started through the
 # helpers below is stopped, and the folder removed, when the shell exits.
 krv9_session() {
-    KRV9_WORK=$(mktemp -d "/tmp/krv9-$1.XXXXXX")
+    KRV9_WORK=$(mktemp -d -t "krv9-$1.XXXXXX")
     KRV9_PIDS=()
     trap krv9_cleanup EXIT
 }
