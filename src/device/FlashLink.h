@@ -8,6 +8,7 @@
 #include "image/MemoryImage.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace krv9 {
@@ -31,11 +32,11 @@ public:
 private:
     // Sends the inline command and waits for `awaited` bytes; returns the count.
     std::int16_t SendInline(const std::string& command, std::int16_t awaited);
-    // Sends bytLongFrame up to `tries` times until the reply is one of accepted codes.
-    std::int16_t SendLongFrame(int tries, std::int16_t acceptA, std::int16_t acceptB);
-    // Sends the block from `firstLine`, built afresh from the image for every try, until
-    // it is accepted (true) or its tries are used up (false).
-    bool SendBlock(std::int32_t firstLine);
+    // Sends bytLongFrame up to `tries` times until the reply is one of the accepted codes,
+    // which it returns; kRetriesUsedUp when none came. `rebuild`, when given, fills the
+    // frame afresh before every try; otherwise the same bytes go out again.
+    std::int16_t SendLongFrame(int tries, std::int16_t acceptA, std::int16_t acceptB,
+                               const std::function<void()>& rebuild = {});
     bool BlockHoldsData(std::int32_t firstLine) const;
 
     Link& link_;
