@@ -1,11 +1,15 @@
 #pragma once
-// What a test expects of a Start run, derived from the image it runs with rather than
-// written down: the built-in image, the 1 KB blocks that hold data, the lines flagged.
-// Replacing the firmware file changes these figures and nothing else; the figures of the
-// shipped table itself are pinned in one place (ShippedFirmware in FirmwareTest.cpp).
+// The memory image as the tests see it: the built-in image, comparisons of whole images,
+// and what a test expects of a Start run, derived from the image it runs with rather than
+// written down (the 1 KB blocks that hold data, the lines flagged). Replacing the firmware
+// file changes these figures and nothing else; the figures of the shipped table itself are
+// pinned in one place (ShippedFirmware in FirmwareTest.cpp).
 
 #include "firmware/FirmwareRecords.h"
+#include "frames/LongFrames.h"
 #include "image/MemoryImage.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
@@ -13,9 +17,6 @@
 
 namespace krv9::test {
 
-inline constexpr std::int32_t kLinesPerBlock = 64; // one PG frame carries 1 KB
-// The writers stop here unless the hidden-mode word opens the top 4 KB block.
-inline constexpr std::int32_t kLastNormalLine = 0xFEFF;
 // The first line of the last block below the top 4 KB: where the bar ends a normal run.
 inline constexpr std::int32_t kLastNormalBlockLine = kLastNormalLine + 1 - kLinesPerBlock;
 
@@ -37,11 +38,22 @@ inline MemoryImage BuiltInImage() {
     return image;
 }
 
-inline bool SameImage(const MemoryImage& a, const MemoryImage& b) {
+// Every cell and every line flag the same; otherwise the first line that differs.
+inline ::testing::AssertionResult SameImage(const MemoryImage& a, const MemoryImage& b) {
     for (std::int32_t line = kFirstLine; line <= kLastLine; ++line)
         if (a.intImageData[line] != b.intImageData[line] ||
             a.blnLinePresent[line] != b.blnLinePresent[line])
-            return false;
+            return ::testing::AssertionFailure() << "line 0x" << std::hex << line << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+// True when every cell is 0xFF and no line is flagged.
+inline bool IsCleared(const MemoryImage& image) {
+    for (std::int32_t line = kFirstLine; line <= kLastLine; ++line) {
+        if (image.blnLinePresent[line]) return false;
+        for (std::int16_t cell : image.intImageData[line])
+            if (cell != kErasedByte) return false;
+    }
     return true;
 }
 

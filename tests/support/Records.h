@@ -1,7 +1,10 @@
 #pragma once
 // Builders of the lines and frames that tests feed in: Intel HEX and S-records with their
-// checksums, and the 1032-byte long frame. Written here once, independent of the code
-// under test, so a fault in the system's own builders cannot hide in a test's.
+// checksums, and the 1032-byte flash-link frame with the device's checksum rule. Written
+// here once, independent of the code under test, so a fault in the system's own builders
+// cannot hide in a test's.
+
+#include "frames/FrameRules.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -34,6 +37,11 @@ inline std::string HexRecord(int address, const std::vector<int>& data) {
     return HexRecord(static_cast<int>(data.size()), address, 0, data);
 }
 
+// An extended segment address record (type 02) naming `segment`.
+inline std::string SegmentRecord(int segment) {
+    return HexRecord(2, 0x0000, 2, {segment >> 8, segment & 0xFF});
+}
+
 // A well-formed S1, S2 or S3 record (2, 3 or 4 address bytes) with its count and checksum.
 inline std::string SRecord(int type, std::uint32_t address, const std::vector<int>& data) {
     const int addressBytes = type + 1;
@@ -57,10 +65,9 @@ inline std::string S2Record(std::uint32_t address, const std::vector<int>& data)
     return SRecord(2, address, data);
 }
 
-inline constexpr std::size_t kLongFrameSize = 1032;
-
-// The low byte of the plain sum of a long frame's bytes from index 2 up to the checksum.
-inline std::uint8_t LongChecksum(const std::vector<std::uint8_t>& frame) {
+// The checksum as the device checks it: the low byte of the plain sum of a frame's bytes
+// from index 2 up to, not including, the checksum in its last byte.
+inline std::uint8_t SumFromByte2(const std::vector<std::uint8_t>& frame) {
     unsigned sum = 0;
     for (std::size_t i = 2; i + 1 < frame.size(); ++i)
         sum += frame[i];
@@ -76,7 +83,7 @@ inline std::vector<std::uint8_t> LongFrame(const std::string& command,
     frame[2] = static_cast<std::uint8_t>(command[0]);
     frame[3] = static_cast<std::uint8_t>(command[1]);
     std::copy(params.begin(), params.end(), frame.begin() + 4);
-    frame.back() = LongChecksum(frame);
+    frame.back() = SumFromByte2(frame);
     return frame;
 }
 

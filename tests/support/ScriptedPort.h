@@ -5,6 +5,8 @@
 // itself is SimulatedKrv9 (its responder); EchoThen below scripts the line conditions no
 // device produces on purpose, such as a reply cut short.
 
+#include "Bytes.h"
+
 #include "device/LinkError.h"
 #include "device/SerialPort.h"
 
@@ -17,12 +19,6 @@
 #include <vector>
 
 namespace krv9::test {
-
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes ToBytes(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
 
 class ScriptedPort : public SerialPort {
 public:

@@ -14,11 +14,20 @@
 
 namespace krv9::test {
 
-// A shown window on `port` (nullptr: the real serial port) whose boxes go to `log`.
+// The window on `port` (nullptr: the real serial port) whose boxes go to `log`, as
+// start-up leaves it before it is shown.
+inline std::unique_ptr<FrmMain> MakeWindow(std::unique_ptr<SerialPort> port,
+                                           std::shared_ptr<BoxLog> log,
+                                           int replyWindowMs = ReplyTimer::kReplyWindowMs) {
+    return std::make_unique<FrmMain>(std::move(port), std::make_unique<BoxRecorder>(std::move(log)),
+                                     replyWindowMs);
+}
+
+// The same window, shown.
 inline std::unique_ptr<FrmMain> OpenWindow(std::unique_ptr<SerialPort> port,
-                                           std::shared_ptr<BoxLog> log, int replyWindowMs) {
-    auto window = std::make_unique<FrmMain>(
-        std::move(port), std::make_unique<BoxRecorder>(std::move(log)), replyWindowMs);
+                                           std::shared_ptr<BoxLog> log,
+                                           int replyWindowMs = ReplyTimer::kReplyWindowMs) {
+    auto window = MakeWindow(std::move(port), std::move(log), replyWindowMs);
     window->show();
     return window;
 }

@@ -1,9 +1,9 @@
 // Loading a file into the memory image, with small files written to a temporary
 // directory: line ends, Intel HEX segments, the first bad line, and failed loads that
 // leave the image as it was.
-#include "ImageRecords.h"
+#include "ImageFigures.h"
+#include "Records.h"
 
-#include "firmware/FirmwareRecords.h"
 #include "service/FileLoading.h"
 
 #include <QTemporaryDir>
@@ -22,20 +22,8 @@ using Kind = LoadOutcome::Kind;
 using test::HexRecord;
 using test::IsCleared;
 using test::S2Record;
-using test::SameCellsAndFlags;
+using test::SameImage;
 using test::SegmentRecord;
-
-// The image that start-up builds from the built-in records.
-MemoryImage BuiltInImage() {
-    auto records = std::make_unique<FirmwareRecords>();
-    records->LoadFirmwareRecords1();
-    records->LoadFirmwareRecords2();
-    records->LoadFirmwareRecords3();
-    MemoryImage image;
-    for (std::int32_t i = 0; i < records->lngRecordLineCount; ++i)
-        image.ParseMotLine(records->strRecordLines[static_cast<std::size_t>(i)]);
-    return image;
-}
 
 class LoadFileTest : public ::testing::Test {
 protected:
@@ -165,7 +153,7 @@ TEST_F(LoadFileTest, IntelHexSegmentsPlaceTheDataRecordsAfterThem) {
                 expected.StoreByte(b.address / 16, b.address % 16,
                                    static_cast<std::int16_t>(b.value));
         }
-        EXPECT_TRUE(SameCellsAndFlags(image, expected));
+        EXPECT_TRUE(SameImage(image, expected));
         image = before;
     }
     // The segment belongs to its file: the next file starts from the bottom of the image.
@@ -210,7 +198,7 @@ TEST_F(LoadFileTest, ReportsTheFirstBadLineWithItsNumber) {
         EXPECT_EQ(outcome.lineNumber, c.line);
         EXPECT_EQ(outcome.Result(), 0);
         EXPECT_EQ(image.intParseError, c.code) << "the failing line's code stays";
-        EXPECT_TRUE(SameCellsAndFlags(image, before)) << "not even the first line is kept";
+        EXPECT_TRUE(SameImage(image, before)) << "not even the first line is kept";
     }
 }
 
@@ -223,7 +211,7 @@ TEST_F(LoadFileTest, LengthMismatchOnLineTwelve) {
     const LoadOutcome outcome = LoadFile(image, Write("twelve.hex", contents));
     EXPECT_EQ(outcome.Text(), "Error Code = 3 ; line number = 12");
     EXPECT_EQ(image.intParseError, ParseCode::LengthMismatch);
-    EXPECT_TRUE(SameCellsAndFlags(image, before)) << "not even the eleven lines before it";
+    EXPECT_TRUE(SameImage(image, before)) << "not even the eleven lines before it";
 }
 
 // A load that fails part-way, on top of the built-in image or of a file loaded before,
@@ -268,7 +256,8 @@ TEST_F(LoadFileTest, FailedLoadLeavesTheEarlierImage) {
     const struct {
         const char* name;
         MemoryImage image;
-    } earlier[] = {{"built-in image", BuiltInImage()}, {"file loaded before", fileLoadedBefore}};
+    } earlier[] = {{"built-in image", test::BuiltInImage()},
+                   {"file loaded before", fileLoadedBefore}};
     for (const auto& e : earlier) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(e.name) + ", " + c.name);
@@ -278,7 +267,7 @@ TEST_F(LoadFileTest, FailedLoadLeavesTheEarlierImage) {
             EXPECT_EQ(outcome.Text(), c.box);
             EXPECT_EQ(outcome.Result(), 0);
             EXPECT_EQ(image.intParseError, c.code);
-            EXPECT_TRUE(SameCellsAndFlags(image, e.image));
+            EXPECT_TRUE(SameImage(image, e.image));
         }
     }
 }
@@ -337,7 +326,7 @@ TEST_F(LoadFileTest, BinaryFileIsRefusedWithoutTouchingTheImage) {
             EXPECT_NO_THROW(outcome = LoadFile(image, Write(name, start + bytes)));
             EXPECT_NE(outcome.kind, Kind::Loaded);
             EXPECT_EQ(outcome.Result(), 0);
-            EXPECT_TRUE(SameCellsAndFlags(image, before));
+            EXPECT_TRUE(SameImage(image, before));
         }
     }
 }

@@ -278,16 +278,15 @@ TEST_F(ShippedFirmware, ImageCellsAndFlags) {
 
     EXPECT_EQ(test::FlaggedLines(*image_), 15936);
     EXPECT_EQ(kLineCount - test::FlaggedLines(*image_), 448);
-    EXPECT_EQ(test::FlaggedLines(*image_, kFirstLine, test::kLastNormalLine), 15855);
-    EXPECT_EQ(test::FlaggedLines(*image_, test::kLastNormalLine + 1, kLastLine), 81);
+    EXPECT_EQ(test::FlaggedLines(*image_, kFirstLine, kLastNormalLine), 15855);
+    EXPECT_EQ(test::FlaggedLines(*image_, kLastNormalLine + 1, kLastLine), 81);
 }
 
 TEST_F(ShippedFirmware, BlocksThatTheWritersSend) {
     const std::vector<std::int32_t> blocks = test::BlocksWithData(*image_);
     EXPECT_EQ(blocks.size(), 250u);
     std::vector<std::int32_t> empty;
-    for (std::int32_t line = kFirstLine; line <= test::kLastNormalLine;
-         line += test::kLinesPerBlock)
+    for (std::int32_t line = kFirstLine; line <= kLastNormalLine; line += kLinesPerBlock)
         if (!test::BlockHoldsData(*image_, line)) empty.push_back(line * 16);
     EXPECT_EQ(empty, (std::vector<std::int32_t>{0xFE400, 0xFE800}));
     EXPECT_EQ(blocks.back(), 0xFEC0);

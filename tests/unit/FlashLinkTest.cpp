@@ -1,4 +1,5 @@
 // Link entry, model check and the flash-link operations against the simulated KR-V9.
+#include "Records.h"
 #include "ScriptedLink.h"
 #include "ScriptedPort.h"
 #include "SimulatedKrv9.h"
@@ -8,12 +9,11 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 namespace krv9 {
 namespace {
 
 using test::Bytes;
+using test::SumFromByte2;
 
 constexpr int kWindowMs = 200;
 
@@ -31,10 +31,6 @@ protected:
 
     // Gives `line` data: one byte below 0xFF flags it.
     void LoadLine(std::int32_t line) { image.StoreByte(line, 0, 0x12); }
-
-    std::uint8_t Checksum(const Bytes& frame) {
-        return static_cast<std::uint8_t>(std::accumulate(frame.begin() + 2, frame.end() - 1, 0));
-    }
 
     test::SimulatedKrv9 device;
     MemoryImage image;
@@ -146,7 +142,7 @@ TEST_F(FlashLinkTest, EraseFrameListsTheTopBlockOnlyForTheExactHiddenWord) {
         const Bytes ninth(f.begin() + 36, f.begin() + 40);
         EXPECT_EQ(ninth, c.topBlock ? (Bytes{0, 0x0F, 0xFF, 0xFE}) : Bytes(4, 0xFF));
         EXPECT_EQ(f.back(), c.checksum);
-        EXPECT_EQ(Checksum(f), c.checksum);
+        EXPECT_EQ(SumFromByte2(f), c.checksum);
     }
 }
 
@@ -198,7 +194,7 @@ TEST_F(FlashLinkTest, WriteSendsWholeBlocksThatHoldData) {
             ASSERT_EQ(frames[0][7 + 16 * k + c], image.intImageData[0xC000 + k][c]);
     EXPECT_EQ(frames[0][7 + 16 * 5], 0x12);
     for (const Bytes& f : frames)
-        EXPECT_EQ(f.back(), Checksum(f));
+        EXPECT_EQ(f.back(), SumFromByte2(f));
     // Every block is shown, with or without data; the last one is FEC00 / 65216.
     EXPECT_EQ(panel.statusHistory.size(), 252u);
     EXPECT_EQ(panel.statusHistory.front(), "C0000");

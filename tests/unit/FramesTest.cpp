@@ -2,6 +2,9 @@
 // line's address, the three 1032-byte flash-link frames, the 20-byte frames of the service
 // links with their "CL~" form, the 25-byte flash-link variants, and the echo comparison.
 
+#include "Bytes.h"
+#include "Records.h"
+
 #include "frames/LongFrames.h"
 #include "frames/ShortFrameLayouts.h"
 
@@ -16,36 +19,14 @@
 namespace krv9 {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-Bytes Fill(std::size_t count, std::uint8_t value) {
-    return Bytes(count, value);
-}
-template <std::size_t N> Bytes Head(const std::array<std::uint8_t, N>& frame, std::size_t n) {
-    return Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(n));
-}
-template <std::size_t N> Bytes All(const std::array<std::uint8_t, N>& frame) {
-    return Bytes(frame.begin(), frame.end());
-}
-
-// Distinct bytes everywhere, so a byte that a builder must (or must not) write shows.
-template <std::size_t N> std::array<std::uint8_t, N> Markers() {
-    std::array<std::uint8_t, N> frame{};
-    for (std::size_t i = 0; i < N; ++i)
-        frame[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    return frame;
-}
-
+using test::All;
+using test::Bytes;
+using test::Cat;
+using test::Fill;
+using test::Head;
+using test::Markers;
 // The checksum as the device checks it, written out independently of the builders.
-std::uint8_t SumFrom2(const Bytes& frame) {
-    return static_cast<std::uint8_t>(std::accumulate(frame.begin() + 2, frame.end() - 1, 0));
-}
+using test::SumFromByte2;
 
 MemoryImage::Line Counting(std::uint8_t first) {
     MemoryImage::Line cells{};
@@ -117,7 +98,7 @@ TEST(LongFrames, EraseListWithAndWithoutTheTopBlock) {
         const Bytes expected = Cat(
             {{0xFF, 0xFE, 'B', 'E'}, kEraseEntries, c.ninth, Fill(1032 - 41, 0xFF), {c.checksum}});
         EXPECT_EQ(All(frame), expected);
-        EXPECT_EQ(SumFrom2(All(frame)), c.checksum);
+        EXPECT_EQ(SumFromByte2(All(frame)), c.checksum);
     }
 }
 
@@ -148,7 +129,7 @@ TEST(LongFrames, BlockFrameCarriesItsAddressAndSixtyFourLinesInAddressOrder) {
             for (int col = 0; col < 16; ++col)
                 ASSERT_EQ(frame[7 + 16 * k + col], image.intImageData[c.firstLine + k][col])
                     << "line " << k << ", column " << col;
-        EXPECT_EQ(frame.back(), SumFrom2(All(frame)));
+        EXPECT_EQ(frame.back(), SumFromByte2(All(frame)));
     }
 
     // A block of erased bytes at 0xC0000: every data byte 0xFF gives the checksum A3.
@@ -264,7 +245,7 @@ TEST(ShortFrameLayouts, FlashLinkVariantsFillTheFirst25BytesOfTheLongFrame) {
         c.build(frame);
 
         EXPECT_EQ(Head(frame, 25), c.frame);
-        EXPECT_EQ(SumFrom2(c.frame), c.frame.back());
+        EXPECT_EQ(SumFromByte2(c.frame), c.frame.back());
         EXPECT_TRUE(std::equal(frame.begin() + 25, frame.end(), before.begin() + 25))
             << "bytes 25..1031 must keep what they held";
     }

@@ -1,11 +1,12 @@
 // The memory image and its S-record line parser: where each record's bytes land, which
 // lines get flagged, and that no line, however malformed, reaches outside the image.
 
+#include "Records.h"
+
 #include "image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
@@ -14,29 +15,7 @@
 namespace krv9 {
 namespace {
 
-// A well-formed record of type S1/S2/S3 with its count and checksum.
-std::string MakeRecord(int type, std::uint32_t address, const std::vector<int>& data) {
-    const int addressBytes = type + 1;
-    const int count = addressBytes + static_cast<int>(data.size()) + 1;
-    char buf[16];
-    std::string text = "S" + std::to_string(type);
-    std::snprintf(buf, sizeof buf, "%02X", count);
-    text += buf;
-    int sum = count;
-    for (int i = addressBytes - 1; i >= 0; --i) {
-        const int b = static_cast<int>((address >> (8 * i)) & 0xFF);
-        std::snprintf(buf, sizeof buf, "%02X", b);
-        text += buf;
-        sum += b;
-    }
-    for (int b : data) {
-        std::snprintf(buf, sizeof buf, "%02X", b);
-        text += buf;
-        sum += b;
-    }
-    std::snprintf(buf, sizeof buf, "%02X", ~sum & 0xFF);
-    return text + buf;
-}
+using test::SRecord;
 
 std::vector<int> Ramp(int first, int n) {
     std::vector<int> bytes;
@@ -98,12 +77,12 @@ TEST(ParseMotLine, StoresAndFlagsAsTheRecordSays) {
         {"S2 without count: no data", "S2", Accepted, {}, {}},
         {"S1 with count 3 carries no data", "S1030000FC", Accepted, {}, {}},
         {"S2 at 0x0C0000, 32 bytes fill two lines",
-         MakeRecord(2, 0x0C0000, Ramp(0x00, 32)),
+         SRecord(2, 0x0C0000, Ramp(0x00, 32)),
          Accepted,
          {{0xC0000, Ramp(0x00, 32)}},
          {0xC000, 0xC001}},
         {"address ending in 8 runs on into the next line",
-         MakeRecord(2, 0x0C0018, Ramp(0x40, 16)),
+         SRecord(2, 0x0C0018, Ramp(0x40, 16)),
          Accepted,
          {{0xC0018, Ramp(0x40, 16)}},
          {0xC001, 0xC002}},
@@ -118,12 +97,12 @@ TEST(ParseMotLine, StoresAndFlagsAsTheRecordSays) {
          {{0xC00A0, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45}}},
          {0xC00A}},
         {"S3 at 0x000C0010 lands in line 0xC001 column 0",
-         MakeRecord(3, 0x000C0010, {0x11, 0x22, 0x33, 0x44}),
+         SRecord(3, 0x000C0010, {0x11, 0x22, 0x33, 0x44}),
          Accepted,
          {{0xC0010, {0x11, 0x22, 0x33, 0x44}}},
          {0xC001}},
         {"S2 reaching exactly the last cell",
-         MakeRecord(2, 0x0FFFF8, Ramp(0x80, 8)),
+         SRecord(2, 0x0FFFF8, Ramp(0x80, 8)),
          Accepted,
          {{0xFFFF8, Ramp(0x80, 8)}},
          {0xFFFF}},
@@ -192,25 +171,25 @@ struct FailingCase {
 };
 
 TEST(ParseMotLine, OutOfRangeStopsAtTheByteAndKeepsWhatCameBefore) {
-    const std::string earlier = MakeRecord(2, 0x0C8000, {0x12, 0x34});
+    const std::string earlier = SRecord(2, 0x0C8000, {0x12, 0x34});
     const ByteRun earlierRun{0xC8000, {0x12, 0x34}};
     const FailingCase cases[] = {
         {"S2 at 0x0FFFF8 with 16 bytes runs past the image",
-         MakeRecord(2, 0x0FFFF8, Ramp(0x01, 16)),
+         SRecord(2, 0x0FFFF8, Ramp(0x01, 16)),
          {{0xFFFF8, Ramp(0x01, 8)}},
          {0xFFFF}},
         {"S1 data record lies below the image", "S1051000AABB8F", {}, {}},
         {"S1 even at its highest address", "S104FFF0AA00", {}, {}},
-        {"S2 starting just below the image", MakeRecord(2, 0x0BFFFE, {0x11, 0x22}), {}, {}},
+        {"S2 starting just below the image", SRecord(2, 0x0BFFFE, {0x11, 0x22}), {}, {}},
         {"S2 starting below and running into the image: stops at the first byte",
-         MakeRecord(2, 0x0BFFF8, Ramp(0x01, 16)),
+         SRecord(2, 0x0BFFF8, Ramp(0x01, 16)),
          {},
          {}},
-        {"S2 at address 0 (top bits of the 24-bit field)", MakeRecord(2, 0x000000, {0x11}), {}, {}},
-        {"S2 above the image in the 24-bit field", MakeRecord(2, 0x100000, {0x11}), {}, {}},
-        {"S3 just past the image", MakeRecord(3, 0x00100000, {0xAA}), {}, {}},
+        {"S2 at address 0 (top bits of the 24-bit field)", SRecord(2, 0x000000, {0x11}), {}, {}},
+        {"S2 above the image in the 24-bit field", SRecord(2, 0x100000, {0x11}), {}, {}},
+        {"S3 just past the image", SRecord(3, 0x00100000, {0xAA}), {}, {}},
         {"S3 with the highest address", "S306FFFFFFFFAA00", {}, {}},
-        {"S3 whose top byte is set", MakeRecord(3, 0x100C0000, {0xAA}), {}, {}},
+        {"S3 whose top byte is set", SRecord(3, 0x100C0000, {0xAA}), {}, {}},
         {"huge count on a short line near the top",
          "S2FF0FFFF0",
          {{0xFFFF0, std::vector<int>(16, 0)}},
@@ -239,20 +218,20 @@ TEST(ParseMotLine, LaterRecordsOverwriteCellsButNeverClearFlags) {
     // as 255 and stay unflagged.
     image.intImageData[0xC010] = {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
                                   0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
-    image.ParseMotLine(MakeRecord(2, 0x0C0100, std::vector<int>(16, 0xFF)));
+    image.ParseMotLine(SRecord(2, 0x0C0100, std::vector<int>(16, 0xFF)));
     for (int col = 0; col < 16; ++col)
         EXPECT_EQ(image.intImageData[0xC010][col], 0xFF);
     EXPECT_FALSE(image.blnLinePresent[0xC010]);
 
     // A flagged line stays flagged after a later record overwrote its only byte with FF.
-    image.ParseMotLine(MakeRecord(2, 0x0C0204, {0x00}));
+    image.ParseMotLine(SRecord(2, 0x0C0204, {0x00}));
     EXPECT_TRUE(image.blnLinePresent[0xC020]);
-    image.ParseMotLine(MakeRecord(2, 0x0C0204, {0xFF}));
+    image.ParseMotLine(SRecord(2, 0x0C0204, {0xFF}));
     EXPECT_EQ(image.ByteAt(0xC0204), 0xFF);
     EXPECT_TRUE(image.blnLinePresent[0xC020]);
 
     // One byte below FF among FF bytes flags the line.
-    image.ParseMotLine(MakeRecord(2, 0x0C0300, {0xFF, 0xFF, 0xFE, 0xFF}));
+    image.ParseMotLine(SRecord(2, 0x0C0300, {0xFF, 0xFF, 0xFE, 0xFF}));
     EXPECT_TRUE(image.blnLinePresent[0xC030]);
     EXPECT_EQ(image.ByteAt(0xC0302), 0xFE);
 }
@@ -326,8 +305,8 @@ TEST(MemoryImage, AnythingOutsideTheImageThrowsAndWritesNothing) {
 TEST(MemoryImage, ClearMemoryImageErasesEverything) {
     MemoryImage image;
     ExpectImage(image, {}, {}); // a new image starts cleared
-    image.ParseMotLine(MakeRecord(2, 0x0C0000, Ramp(0, 32)));
-    image.ParseMotLine(MakeRecord(2, 0x0FFFF0, Ramp(0x10, 16)));
+    image.ParseMotLine(SRecord(2, 0x0C0000, Ramp(0, 32)));
+    image.ParseMotLine(SRecord(2, 0x0FFFF0, Ramp(0x10, 16)));
     image.StoreByte(0xE000, 7, 0x00);
     image.intImageData[0xD000][3] = 0x42; // a cell changed without a flag
     image.intParseError = ParseCode::NoRecordMark;

@@ -1,6 +1,7 @@
 // The Intel HEX line parser: its checks in their order, where a data record's bytes land,
 // what a segment record leaves for the lines after it, and which paths it reads.
-#include "ImageRecords.h"
+#include "ImageFigures.h"
+#include "Records.h"
 
 #include "service/FileLoading.h"
 

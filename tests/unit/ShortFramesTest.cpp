@@ -2,9 +2,11 @@
 // writes, that builders leave foreign bytes alone, and the refusal of a line the short
 // frame cannot address. The layouts themselves are checked in FramesTest.
 
-#include "service/ShortFrames.h"
+#include "Bytes.h"
 #include "ScriptedLink.h"
 #include "ScriptedPort.h"
+
+#include "service/ShortFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +17,9 @@ namespace krv9 {
 namespace {
 
 using test::Bytes;
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-Bytes Fill(std::size_t count, std::uint8_t value) {
-    return Bytes(count, value);
-}
-
-template <std::size_t N> Bytes Head(const std::array<std::uint8_t, N>& buffer, std::size_t n) {
-    return Bytes(buffer.begin(), buffer.begin() + n);
-}
+using test::Cat;
+using test::Fill;
+using test::Head;
 
 class ShortFramesTest : public test::ScriptedLinkTest {
 protected:
@@ -40,8 +31,7 @@ protected:
     void FillBuffersWithMarkers() {
         std::iota(link.bytShortFrame.begin(), link.bytShortFrame.end(), std::uint8_t{0xA0});
         std::iota(link.bytPrefixedFrame.begin(), link.bytPrefixedFrame.end(), std::uint8_t{0x60});
-        for (std::size_t i = 0; i < link.bytLongFrame.size(); ++i)
-            link.bytLongFrame[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        link.bytLongFrame = test::Markers<kLongFrameSize>();
     }
 
     // Building the data frame of `line` fails with Error and leaves both buffers as they were.

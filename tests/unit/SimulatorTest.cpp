@@ -26,21 +26,16 @@ namespace krv9 {
 namespace {
 
 using test::Bytes;
+using test::Cat;
 using test::Hex2;
 using test::LongFrame;
 using test::SimulatedKrv9;
+using test::ToBytes;
 
 constexpr std::size_t kFlashSize = 0x40000;
 
-Bytes B(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-Bytes Cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 Bytes Padded(const std::string& letters) {
-    return Cat(B(letters + "\r\n"), Bytes(16, 0));
+    return Cat({ToBytes(letters + "\r\n"), Bytes(16, 0)});
 }
 
 // Text commands: the echo of the whole command, then the reply in the form of its kind.
@@ -51,19 +46,19 @@ TEST(SimulatorTest, TextCommandsAreEchoedAndAnswered) {
         Bytes reply;
     };
     const Case cases[] = {
-        {{}, "QX~KR-V9E\r", B("\r\nOK\r\n")},
-        {{"--region-error"}, "QX~KR-V9E\r", B("\r\nRE\r\n")},
-        {{"--reply", "MODEL=NG"}, "QX~KR-V9E\r", B("\r\nNG\r\n")},
-        {{}, "QX~FLASH\r", B("CT\r\n")},
+        {{}, "QX~KR-V9E\r", ToBytes("\r\nOK\r\n")},
+        {{"--region-error"}, "QX~KR-V9E\r", ToBytes("\r\nRE\r\n")},
+        {{"--reply", "MODEL=NG"}, "QX~KR-V9E\r", ToBytes("\r\nNG\r\n")},
+        {{}, "QX~FLASH\r", ToBytes("CT\r\n")},
         {{}, "QX~E\r", Padded("OK")},
         {{}, "FL\r", Padded("OK")},
-        {{}, "QX~P123\r", B("\r\n02\r\n")},
+        {{}, "QX~P123\r", ToBytes("\r\n02\r\n")},
         {{"--reply", "FLASH=NONE"}, "QX~FLASH\r", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         SimulatedKrv9 device(c.args);
-        EXPECT_EQ(device.Exchange(c.command), Cat(B(c.command), c.reply));
+        EXPECT_EQ(device.Exchange(c.command), Cat({ToBytes(c.command), c.reply}));
     }
 }
 
@@ -84,7 +79,7 @@ std::string Slice(const std::vector<std::uint8_t>& flash, std::size_t at, std::s
 // erased block reads 0xFF, a refused frame programs nothing and the rest stays 0x00.
 TEST(SimulatorTest, FlashLinkErasesAndProgramsTheFlash) {
     SimulatedKrv9 device({"--reply", "PG=NG@2"});
-    ASSERT_EQ(device.Exchange("QX~FLASH\r"), B("QX~FLASH\rCT\r\n"));
+    ASSERT_EQ(device.Exchange("QX~FLASH\r"), ToBytes("QX~FLASH\rCT\r\n"));
 
     const Bytes erase = LongFrame("BE", {0x00, 0x0C, 0xFF, 0xFE, 0x00, 0x0F, 0xEF, 0xFE});
     const Bytes program = ProgramFrame(0x0C, 0x04);
@@ -111,11 +106,11 @@ TEST(SimulatorTest, FlashLinkErasesAndProgramsTheFlash) {
         // As the writer sends it: 512 bytes, then the rest.
         Bytes got = device.Exchange(Bytes(step.frame.begin(), step.frame.begin() + 512));
         EXPECT_EQ(got.size(), 512u) << "nothing but the echo before the frame is complete";
-        got = Cat(got, device.Exchange(Bytes(step.frame.begin() + 512, step.frame.end())));
+        got = Cat({got, device.Exchange(Bytes(step.frame.begin() + 512, step.frame.end()))});
         ASSERT_EQ(got.size(), 1036u);
         EXPECT_TRUE(std::equal(step.frame.begin(), step.frame.end(), got.begin()));
         EXPECT_EQ(Bytes(got.begin() + 1032, got.end()),
-                  B(step.log.substr(step.log.size() - 2) + "\r\n"));
+                  ToBytes(step.log.substr(step.log.size() - 2) + "\r\n"));
         log << QString::fromStdString("LONG 57600 " + step.log);
     }
     EXPECT_EQ(device.LogLines(), log);
@@ -143,7 +138,7 @@ TEST(SimulatorTest, ServiceLinkReturnsCopiesAndCommitsAcceptedLines) {
     };
     // ERASE, END and the answer frames: four identifying bytes, then (here) zeros.
     const auto word = [](std::uint8_t a, std::uint8_t b) {
-        return Cat(Bytes{a, b, 0x0D, 0x0A}, Bytes(16, 0));
+        return Cat({Bytes{a, b, 0x0D, 0x0A}, Bytes(16, 0)});
     };
     const Bytes ok = word('O', 'K');
     const Bytes line = frame(0xE0, 0x10, 0x3C);
@@ -161,10 +156,10 @@ TEST(SimulatorTest, ServiceLinkReturnsCopiesAndCommitsAcceptedLines) {
         {dropped, dropped},     {word('N', 'G'), ok}, // drop it
         {word(0x00, 0x00), ok},                       // END: flash file, leave the link
     };
-    ASSERT_EQ(device.Exchange("FL\r"), Cat(B("FL\r"), ok));
+    ASSERT_EQ(device.Exchange("FL\r"), Cat({ToBytes("FL\r"), ok}));
     for (const Step& step : steps) {
-        const Bytes sent = Cat(B("CL~"), step.frame);
-        EXPECT_EQ(device.Exchange(sent), Cat(sent, step.reply));
+        const Bytes sent = Cat({ToBytes("CL~"), step.frame});
+        EXPECT_EQ(device.Exchange(sent), Cat({sent, step.reply}));
     }
     EXPECT_EQ(device.FlashSaves(), 1) << "the END word asks for the flash file";
     const std::vector<std::uint8_t> flash = device.Flash();
@@ -333,9 +328,9 @@ protected:
 TEST_F(SimulatorOnPty, AnswersOnTheLineAndWritesTheFlashFile) {
     SimProcess sim({});
     ASSERT_TRUE(sim.Ready());
-    const Bytes connect = B("QX~FLASH\r");
+    const Bytes connect = ToBytes("QX~FLASH\r");
     ASSERT_EQ(sim.Send(connect), static_cast<ssize_t>(connect.size()));
-    EXPECT_EQ(sim.Receive(13), B("QX~FLASH\rCT\r\n"));
+    EXPECT_EQ(sim.Receive(13), ToBytes("QX~FLASH\rCT\r\n"));
 
     const Bytes erase = LongFrame("BE", {0x00, 0x0C, 0xFF, 0xFE});
     const Bytes end = LongFrame("ED", {});
@@ -363,9 +358,9 @@ TEST_F(SimulatorOnPty, AnswersOnTheLineAndWritesTheFlashFile) {
 TEST_F(SimulatorOnPty, HangUpDropsTheLine) {
     SimProcess sim({"--hangup-after", "12"});
     ASSERT_TRUE(sim.Ready());
-    sim.Send(B("QX~KR-V9E\rQX~FLASH\r"));
+    sim.Send(ToBytes("QX~KR-V9E\rQX~FLASH\r"));
     sim.Receive(100, 300);
-    EXPECT_EQ(sim.Send(B("Q")), -1); // the line is gone
+    EXPECT_EQ(sim.Send(ToBytes("Q")), -1); // the line is gone
     EXPECT_EQ(sim.Stop(), 0);
     EXPECT_EQ(ReadFile(sim.Log()), "CMD 57600 QX~KR-V9E OK\nHANGUP\n");
 }

@@ -2,10 +2,8 @@
 // here: the labels, the buttons and the menu bar's title. Each text is drawn the way its
 // control's style draws it, into the same rectangle but without clipping, and the
 // pixels it colours must all lie inside the control.
-#include "BoxRecorder.h"
 #include "ScriptedPort.h"
-
-#include "app/FrmMain.h"
+#include "ScriptedWindow.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -75,13 +73,12 @@ bool CaptionPlace(const QWidget& control, QRect& textRect, int& flags, QString& 
 }
 
 TEST(CaptionTest, EveryVisibleCaptionIsDrawnWhole) {
-    FrmMain window(std::make_unique<test::ScriptedPort>(),
-                   std::make_unique<test::BoxRecorder>(std::make_shared<test::BoxLog>()));
-    window.show();
+    const std::unique_ptr<FrmMain> window =
+        test::OpenWindow(std::make_unique<test::ScriptedPort>(), std::make_shared<test::BoxLog>());
     QCoreApplication::processEvents();
 
     std::vector<std::string> drawn;
-    for (QWidget* control : window.centralWidget()->findChildren<QWidget*>()) {
+    for (QWidget* control : window->centralWidget()->findChildren<QWidget*>()) {
         QRect textRect;
         int flags = 0;
         QString text;
@@ -94,7 +91,7 @@ TEST(CaptionTest, EveryVisibleCaptionIsDrawnWhole) {
         drawn.push_back(control->objectName().toStdString());
     }
     // The menu bar's titles, each in its item.
-    QMenuBar* menuBar = window.menuBar();
+    QMenuBar* menuBar = window->menuBar();
     for (QAction* action : menuBar->actions()) {
         SCOPED_TRACE(action->text().toStdString());
         const QRect item = menuBar->actionGeometry(action);

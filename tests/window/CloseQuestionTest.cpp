@@ -2,9 +2,11 @@
 // question, whose answer either lets the operation go on untouched or ends it through
 // its error path with the port closed and no result box. Also the real question box:
 // its default and Escape answer is to go on.
+#include "BoxChecks.h"
 #include "ScriptedWindow.h"
 
 #include "app/MessageBoxes.h"
+#include "frames/LongFrames.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,8 +24,7 @@ using test::Bytes;
 
 constexpr int kWindowMs = 100;
 // The close request comes as this block is about to be written, well inside the run.
-constexpr std::int32_t kBlockLines = 64;
-constexpr std::int32_t kCloseAtLine = kFirstLine + 3 * kBlockLines;
+constexpr std::int32_t kCloseAtLine = kFirstLine + 3 * kLinesPerBlock;
 
 class CloseQuestionTest : public test::ScriptedWindowTest {
 protected:
@@ -106,8 +107,7 @@ TEST_F(CloseQuestionTest, ACloseRequestMidRunAsksOnceAndTheAnswerDecides) {
         if (c.runGoesOn) {
             // Nothing of the run changed: the same bytes, the one result box.
             EXPECT_EQ(port->writes, uninterrupted);
-            ASSERT_EQ(log->boxes.size(), 1u);
-            EXPECT_EQ(log->boxes[0].text, "Completed.");
+            EXPECT_TRUE(test::OneResultBox(*log, "Completed.", true));
             EXPECT_TRUE(window->isVisible());
             EXPECT_TRUE(window->cmdOrvek->isEnabled());
             EXPECT_FALSE(window->bar->isVisible());

@@ -27,11 +27,6 @@ protected:
 
     bool Hourglass() const { return window->cursor().shape() == Qt::WaitCursor; }
 
-    void ExpectOneBox(const QString& text, bool success) {
-        EXPECT_TRUE(test::OneResultBox(*log, text, success));
-        EXPECT_FALSE(port->PortOpen());
-    }
-
     static bool StartsWith(const Bytes& bytes, const Bytes& prefix) {
         return bytes.size() >= prefix.size() &&
                std::equal(prefix.begin(), prefix.end(), bytes.begin());
@@ -110,7 +105,8 @@ TEST_F(ManualButtonsTest, EachButtonShowsOneBoxWithItsGuardUpWhileItIsOpen) {
             };
             button->click();
 
-            ExpectOneBox(success ? c.successText : c.failureText, success);
+            test::ExpectOneResultBox(*window, *log, success ? c.successText : c.failureText,
+                                     success);
             EXPECT_TRUE(checkedWhileOpen);
             EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor) << "default pointer again";
             EXPECT_TRUE(button->isEnabled());
@@ -130,7 +126,7 @@ TEST_F(ManualButtonsTest, InvokeWriteRunsTheLinkMode0Write) {
     bool hourglassWhileOpen = false;
     log->whileOpen = [&](const Box&) { hourglassWhileOpen = Hourglass(); };
     window->InvokeWrite();
-    ExpectOneBox("Write OK.", true);
+    test::ExpectOneResultBox(*window, *log, "Write OK.", true);
     EXPECT_TRUE(hourglassWhileOpen);
     EXPECT_EQ(window->Text1->text(), "FEFF0");
 }
@@ -170,7 +166,7 @@ TEST_F(ManualButtonsTest, PressesWhileAnOperationWaitsAreRefused) {
 
         EXPECT_TRUE(pressed);
         EXPECT_GE(writesAtOtherPresses, 1u);
-        ExpectOneBox(c.text, true);
+        test::ExpectOneResultBox(*window, *log, c.text, true);
         for (const ButtonCase& other : kButtons)
             EXPECT_TRUE(Button(other.button)->isEnabled()) << other.name;
         EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
@@ -236,7 +232,7 @@ TEST_F(ManualButtonsTest, FullSequencesOfLinkModes0And1) {
 
         button->click();
 
-        ExpectOneBox(c.text, c.success);
+        test::ExpectOneResultBox(*window, *log, c.text, c.success);
         EXPECT_TRUE(disabledWhileOpen);
         EXPECT_TRUE(button->isEnabled());
         ASSERT_EQ(port->writes.size(), c.sent.size());

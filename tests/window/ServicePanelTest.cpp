@@ -270,8 +270,7 @@ TEST_F(ServicePanelTest, BadFilesAreReportedInTheirBoxes) {
     ExpectBox("Error Code = 9 ; line number = 2", "Error", BoxIcon::Exclamation);
     EXPECT_TRUE(hourglassWhileOpen) << "the hourglass stays until the box is closed";
     EXPECT_NE(window->cursor().shape(), Qt::WaitCursor);
-    EXPECT_TRUE(window->image.intImageData == before.intImageData &&
-                window->image.blnLinePresent == before.blnLinePresent)
+    EXPECT_TRUE(test::SameImage(window->image, before))
         << "the image is as it was, without the line before";
 
     window->image.StoreByte(0xD000, 0, 0x42);

@@ -2,10 +2,8 @@
 // simulated KR-V9 on a pseudo-terminal. An image that the short data frame cannot address
 // must not cost the device its flash: the sequence refuses before anything is sent. An
 // image the line writer can send keeps the order connect, ERASE, write, END.
-#include "BoxRecorder.h"
-#include "SimDevice.h"
-
-#include "app/FrmMain.h"
+#include "BoxChecks.h"
+#include "SimWindow.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,36 +22,17 @@ struct SequenceCase {
 };
 const SequenceCase kSequences[] = {{0, 0, "9600", "QX~E"}, {1, 1, "38400", "FL"}};
 
-class ServiceSequenceTest : public ::testing::Test {
+class ServiceSequenceTest : public test::SimWindowTest {
 protected:
     void Start() {
-        // The device before goes first: it hands its COM port mapping back when it ends.
-        window.reset();
-        sim.reset();
-        sim = std::make_unique<test::SimDevice>();
-        ASSERT_TRUE(sim->Started());
-        log = std::make_shared<test::BoxLog>();
-        window =
-            std::make_unique<FrmMain>(nullptr, std::make_unique<test::BoxRecorder>(log), kWindowMs);
-        window->show();
+        StartDevice();
+        NewWindow(kWindowMs);
     }
 
     void Press(const SequenceCase& c) {
         window->optBPS[static_cast<std::size_t>(c.baudButton)]->setChecked(true);
         window->cmdMacro[static_cast<std::size_t>(c.index)]->click();
     }
-
-    void ExpectOneBox(const QString& text, bool success) {
-        ASSERT_EQ(log->boxes.size(), 1u);
-        EXPECT_EQ(log->boxes[0].text, text);
-        EXPECT_EQ(log->boxes[0].title, success ? "OK" : "NG");
-        EXPECT_EQ(log->boxes[0].icon, success ? BoxIcon::None : BoxIcon::Exclamation);
-        EXPECT_FALSE(window->MSComm1().PortOpen());
-    }
-
-    std::unique_ptr<test::SimDevice> sim;
-    std::shared_ptr<test::BoxLog> log;
-    std::unique_ptr<FrmMain> window;
 };
 
 // Every line of the built-in image lies above what the short data frame can address.
@@ -63,7 +42,7 @@ TEST_F(ServiceSequenceTest, BuiltInImageEndsInWriteFailedWithTheDeviceUntouched)
         Start();
         Press(c);
 
-        ExpectOneBox("Write failed.", false);
+        test::ExpectOneResultBox(*window, *log, "Write failed.", false);
         EXPECT_TRUE(window->cmdMacro[static_cast<std::size_t>(c.index)]->isEnabled());
         sim->Stop();
         EXPECT_EQ(sim->LogLines(), QStringList{}) << "no connect, no ERASE: nothing was sent";
@@ -82,7 +61,7 @@ TEST_F(ServiceSequenceTest, ImageWithDataOnlyInTheTopLinesRunsTheWholeSequence) 
             window->image.StoreByte(line, 3, 0x5A);
         Press(c);
 
-        ExpectOneBox("FLASH Memory writing completed.", true);
+        test::ExpectOneResultBox(*window, *log, "FLASH Memory writing completed.", true);
         EXPECT_EQ(window->Text1->text(), "FEFF0") << "the writer ran over its whole range";
         sim->Stop();
         const QString mode = QString::number(c.index);

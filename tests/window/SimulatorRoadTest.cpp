@@ -3,8 +3,7 @@
 // line speed, and how each fault of the device ends.
 #include "BoxChecks.h"
 #include "ScopedEnv.h"
-#include "ScriptedWindow.h"
-#include "SimDevice.h"
+#include "SimWindow.h"
 #include "StartRoad.h"
 
 #include <QElapsedTimer>
@@ -15,7 +14,7 @@
 namespace krv9 {
 namespace {
 
-class SimulatorRoadTest : public ::testing::Test {
+class SimulatorRoadTest : public test::SimWindowTest {
 protected:
     // A run against a device with the given faults; a short reply window keeps the
     // time-outs quick (a complete exchange never comes near it).
@@ -25,16 +24,9 @@ protected:
         sim->Stop();
     }
 
-    void StartDevice(const QStringList& faults = {}) {
-        sim.reset(); // one device at a time on COM1
-        sim = std::make_unique<test::SimDevice>(faults);
-        ASSERT_TRUE(sim->Started()) << "krv9-sim did not start";
-    }
-
     // Opens the window and presses Start once; the run ends before this returns.
     void PressStart(int replyWindowMs = ReplyTimer::kReplyWindowMs, const QString& pin = {}) {
-        log = std::make_shared<test::BoxLog>();
-        window = test::OpenWindow(nullptr, log, replyWindowMs);
+        NewWindow(replyWindowMs);
         if (!pin.isEmpty()) window->txtPinNumber->setText(pin);
         QElapsedTimer clock;
         clock.start();
@@ -42,22 +34,12 @@ protected:
         elapsedMs = clock.elapsed();
     }
 
-    void ExpectOneBox(const QString& text) {
-        EXPECT_TRUE(test::OneResultBox(*log, text, text == "Completed."));
-        EXPECT_FALSE(window->MSComm1().PortOpen());
-        EXPECT_TRUE(window->cmdOrvek->isEnabled());
-        EXPECT_FALSE(window->bar->isVisible());
-    }
-
-    std::unique_ptr<test::SimDevice> sim;
-    std::shared_ptr<test::BoxLog> log;
-    std::unique_ptr<FrmMain> window;
     qint64 elapsedMs = 0;
 };
 
 TEST_F(SimulatorRoadTest, StartWritesTheFirmwareByteForByte) {
     Run({}, ReplyTimer::kReplyWindowMs);
-    ExpectOneBox("Completed.");
+    test::ExpectStartRunEnded(*window, *log, "Completed.");
     EXPECT_EQ(window->Text1->text(), "Completed.");
     // On the line: model check, flash link, erase, the blocks in rising order, end.
     test::ExpectWholeRoadOnTheLine(sim->LogLines(), window->image);
@@ -66,7 +48,7 @@ TEST_F(SimulatorRoadTest, StartWritesTheFirmwareByteForByte) {
 
 TEST_F(SimulatorRoadTest, HiddenModeWordWritesTheTopBlocksToo) {
     Run({}, ReplyTimer::kReplyWindowMs, "TORQUAL");
-    ExpectOneBox("Completed.");
+    test::ExpectStartRunEnded(*window, *log, "Completed.");
     test::ExpectWholeRoadOnTheLine(sim->LogLines(), window->image, true);
     test::ExpectFlashHoldsTheImage(sim->Flash(), window->image, kLastLine);
 }
@@ -77,18 +59,18 @@ TEST_F(SimulatorRoadTest, DeviceFaultsEndInTheirBox) {
     for (const test::RoadFault& row : test::RoadFaults()) {
         SCOPED_TRACE(row.name);
         Run(row.faults);
-        ExpectOneBox(row.box);
+        test::ExpectStartRunEnded(*window, *log, row.box);
         test::ExpectUnitsSeen(row, sim->LogLines(), test::BlocksWithData(window->image).size());
     }
     SCOPED_TRACE("device hangs up mid-write");
     Run({"--hangup-after", "60000"});
-    ExpectOneBox("Write failed.");
+    test::ExpectStartRunEnded(*window, *log, "Write failed.");
     EXPECT_TRUE(sim->Units("LONG", "ED").isEmpty()) << "no end frame after a failed write";
 }
 
 TEST_F(SimulatorRoadTest, SilentDeviceTimesOutAfterTheReplyWindow) {
     Run({"--silent"}, 800);
-    ExpectOneBox("Error");
+    test::ExpectStartRunEnded(*window, *log, "Error");
     EXPECT_GE(elapsedMs, 790);
     EXPECT_LT(elapsedMs, 3000);
 }
@@ -98,7 +80,7 @@ TEST_F(SimulatorRoadTest, APortThatCannotBeOpenedFailsAtOnce) {
     const test::ScopedEnv missing("KRV9_COM1", "/nonexistent/krv9-port");
     PressStart();
     EXPECT_LT(elapsedMs, 1000);
-    ExpectOneBox("Error");
+    test::ExpectStartRunEnded(*window, *log, "Error");
     sim->Stop();
     EXPECT_TRUE(sim->LogLines().isEmpty()) << "nothing may reach the device";
 }
@@ -111,7 +93,7 @@ TEST_F(SimulatorRoadTest, APortHeldByAnotherProgramFailsAtOnce) {
     ASSERT_EQ(holder.readLine().trimmed(), "held");
     PressStart();
     EXPECT_LT(elapsedMs, 1000);
-    ExpectOneBox("Error");
+    test::ExpectStartRunEnded(*window, *log, "Error");
     holder.closeWriteChannel();
     holder.waitForFinished(5000);
     sim->Stop();

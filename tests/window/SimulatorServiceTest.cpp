@@ -1,8 +1,7 @@
 // The manual buttons of all three links, pressed in the order a service engineer would
 // press them, against the simulated KR-V9 on a pseudo-terminal.
 #include "ImageFigures.h"
-#include "ScriptedWindow.h"
-#include "SimDevice.h"
+#include "SimWindow.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -12,14 +11,11 @@ namespace {
 
 constexpr int kWindowMs = 300;
 
-class SimulatorServiceTest : public ::testing::Test {
+class SimulatorServiceTest : public test::SimWindowTest {
 protected:
     void Start(const QStringList& faults = {}) {
-        sim.reset(); // one device at a time on COM1
-        sim = std::make_unique<test::SimDevice>(faults);
-        ASSERT_TRUE(sim->Started());
-        log = std::make_shared<test::BoxLog>();
-        window = test::OpenWindow(nullptr, log, kWindowMs);
+        StartDevice(faults);
+        NewWindow(kWindowMs);
     }
 
     // Presses each button in turn and returns the text of the box each one showed.
@@ -34,10 +30,6 @@ protected:
         }
         return texts;
     }
-
-    std::unique_ptr<test::SimDevice> sim;
-    std::shared_ptr<test::BoxLog> log;
-    std::unique_ptr<FrmMain> window;
 };
 
 TEST_F(SimulatorServiceTest, FlashLinkButtonsWriteTheImage) {

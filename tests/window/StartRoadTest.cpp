@@ -24,13 +24,6 @@ constexpr int kWindowMs = 150;
 class StartRoadTest : public test::ScriptedWindowTest {
 protected:
     StartRoadTest() : ScriptedWindowTest(kWindowMs) {}
-
-    void ExpectOneBox(const QString& text, bool success) {
-        EXPECT_TRUE(test::OneResultBox(*log, text, success));
-        EXPECT_FALSE(port->PortOpen());
-        EXPECT_FALSE(window->bar->isVisible());
-        EXPECT_TRUE(window->cmdOrvek->isEnabled());
-    }
 };
 
 TEST_F(StartRoadTest, FullRunShowsCompletedOnceWithTheBarUpUntilTheBoxCloses) {
@@ -42,7 +35,7 @@ TEST_F(StartRoadTest, FullRunShowsCompletedOnceWithTheBarUpUntilTheBoxCloses) {
         checkedWhileOpen = true;
     };
     window->cmdOrvek->click();
-    ExpectOneBox("Completed.", true);
+    test::ExpectStartRunEnded(*window, *log, "Completed.");
     EXPECT_TRUE(checkedWhileOpen);
     EXPECT_EQ(window->Text1->text(), "Completed.");
 
@@ -78,7 +71,7 @@ TEST_F(StartRoadTest, BarFollowsTheBlocksFromTheFirstLineToTheLastNormalBlock) {
     log->whileOpen = [&](const Box&) { atBox = window->bar->value(); };
     window->cmdOrvek->click();
 
-    ExpectOneBox("Completed.", true);
+    test::ExpectStartRunEnded(*window, *log, "Completed.");
     EXPECT_EQ(window->bar->minimum(), kFirstLine);
     EXPECT_EQ(atModelCheck, kFirstLine);
     EXPECT_EQ(atBlocks, test::BlocksWithData(window->image));
@@ -92,7 +85,7 @@ TEST_F(StartRoadTest, EachFailureEndsInItsOwnBox) {
         Reset(row.faults);
         window->cmdOrvek->click();
         const bool success = row.box == "Completed.";
-        ExpectOneBox(row.box, success);
+        test::ExpectStartRunEnded(*window, *log, row.box);
         test::ExpectUnitsSeen(row, device.LogLines(), test::BlocksWithData(window->image).size());
         EXPECT_EQ(window->Text1->text() == "Completed.", success);
     }
@@ -101,7 +94,7 @@ TEST_F(StartRoadTest, EachFailureEndsInItsOwnBox) {
 TEST_F(StartRoadTest, AnImageWithoutDataStillEndsTheLink) {
     window->image.ClearMemoryImage();
     window->cmdOrvek->click();
-    ExpectOneBox("Completed.", true);
+    test::ExpectStartRunEnded(*window, *log, "Completed.");
     EXPECT_TRUE(device.Frames("PG").empty());
     EXPECT_EQ(device.Frames("ED").size(), 1u);
 }
@@ -109,7 +102,7 @@ TEST_F(StartRoadTest, AnImageWithoutDataStillEndsTheLink) {
 TEST_F(StartRoadTest, HiddenModeWordWidensEraseAndWrite) {
     window->txtPinNumber->setText("TORQUAL");
     window->cmdOrvek->click();
-    ExpectOneBox("Completed.", true);
+    test::ExpectStartRunEnded(*window, *log, "Completed.");
     const auto erase = device.Frames("BE");
     ASSERT_EQ(erase.size(), 1u);
     EXPECT_EQ(Bytes(erase[0].begin() + 36, erase[0].begin() + 40), (Bytes{0, 0x0F, 0xFF, 0xFE}));
@@ -123,7 +116,7 @@ TEST_F(StartRoadTest, PortChosenMidRunAppliesFromTheNextOpening) {
         if (unit.log.startsWith("LONG 57600 BE")) window->mnuCom[5]->trigger();
     };
     window->cmdOrvek->click();
-    ExpectOneBox("Completed.", true);
+    test::ExpectStartRunEnded(*window, *log, "Completed.");
     EXPECT_EQ(port->openedPorts, (std::vector<std::int16_t>{1, 1, 1, 5, 5}));
 }
 
@@ -139,7 +132,7 @@ TEST_F(StartRoadTest, APressDuringARunIsRefused) {
     };
     window->cmdOrvek->click();
     EXPECT_EQ(nestedPresses, 1);
-    ExpectOneBox("Completed.", true);
+    test::ExpectStartRunEnded(*window, *log, "Completed.");
     EXPECT_EQ(device.Units("CMD", "QX~KR-V9E").size(), 1);
     EXPECT_EQ(device.Units("CMD", "QX~FLASH").size(), 1);
 }

@@ -1,11 +1,9 @@
 // The window as it opens: caption, size, every control's text, place and visibility, the
 // fonts, the port menu, the reply timer, and a start-up that touches no port.
 
-#include "BoxRecorder.h"
 #include "ImageFigures.h"
 #include "ScriptedPort.h"
-
-#include "app/FrmMain.h"
+#include "ScriptedWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -53,8 +51,7 @@ protected:
         : log(std::make_shared<test::BoxLog>()) {
         auto scripted = std::make_unique<test::ScriptedPort>();
         port = scripted.get();
-        window = std::make_unique<FrmMain>(std::move(scripted),
-                                           std::make_unique<test::BoxRecorder>(log), replyWindowMs);
+        window = test::MakeWindow(std::move(scripted), log, replyWindowMs);
     }
 
     int Px(int twips) const { return qRound(twips * window->logicalDpiX() / 1440.0); }
