@@ -20,16 +20,24 @@ inline std::string Hex2(int value) {
     return text;
 }
 
-// An Intel HEX record with a correct checksum (plus `checksumDelta`).
-inline std::string HexRecord(int count, int address, int type, const std::vector<int>& data,
-                             int checksumDelta = 0) {
-    std::string line = ":" + Hex2(count) + Hex2(address >> 8) + Hex2(address) + Hex2(type);
-    int sum = count + (address >> 8) + (address & 0xFF) + type;
-    for (int b : data) {
+// Appends each byte as two hex digits and adds it to `sum`. Lines are built by appending
+// only: GCC 12 at -O3 reports a false overlap (-Wrestrict) in "text" + std::string.
+inline void AppendHex(std::string& line, int& sum, const std::vector<int>& bytes) {
+    for (int b : bytes) {
         line += Hex2(b);
         sum += b;
     }
-    return line + Hex2(-sum + checksumDelta);
+}
+
+// An Intel HEX record with a correct checksum (plus `checksumDelta`).
+inline std::string HexRecord(int count, int address, int type, const std::vector<int>& data,
+                             int checksumDelta = 0) {
+    std::string line(1, ':');
+    int sum = 0;
+    AppendHex(line, sum, {count, address >> 8, address & 0xFF, type});
+    AppendHex(line, sum, data);
+    line += Hex2(-sum + checksumDelta);
+    return line;
 }
 
 // An Intel HEX data record.
@@ -45,19 +53,16 @@ inline std::string SegmentRecord(int segment) {
 // A well-formed S1, S2 or S3 record (2, 3 or 4 address bytes) with its count and checksum.
 inline std::string SRecord(int type, std::uint32_t address, const std::vector<int>& data) {
     const int addressBytes = type + 1;
-    const int count = addressBytes + static_cast<int>(data.size()) + 1;
-    std::string line = "S" + std::to_string(type) + Hex2(count);
-    int sum = count;
-    for (int i = addressBytes - 1; i >= 0; --i) {
-        const int b = static_cast<int>((address >> (8 * i)) & 0xFF);
-        line += Hex2(b);
-        sum += b;
-    }
-    for (int b : data) {
-        line += Hex2(b);
-        sum += b;
-    }
-    return line + Hex2(~sum);
+    std::vector<int> head{addressBytes + static_cast<int>(data.size()) + 1}; // the count
+    for (int i = addressBytes - 1; i >= 0; --i)
+        head.push_back(static_cast<int>((address >> (8 * i)) & 0xFF));
+    std::string line(1, 'S');
+    line += std::to_string(type);
+    int sum = 0;
+    AppendHex(line, sum, head);
+    AppendHex(line, sum, data);
+    line += Hex2(~sum);
+    return line;
 }
 
 // An S2 record (24-bit address) holding `data`.

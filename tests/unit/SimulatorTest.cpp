@@ -131,10 +131,7 @@ TEST(SimulatorTest, FlashLinkErasesAndProgramsTheFlash) {
 TEST(SimulatorTest, ServiceLinkReturnsCopiesAndCommitsAcceptedLines) {
     SimulatedKrv9 device({"--copy-differ@1"});
     const auto frame = [](std::uint8_t a, std::uint8_t b, std::uint8_t fill) {
-        Bytes f{a, b};
-        f.resize(18, fill);
-        f.resize(20, 0);
-        return f;
+        return Cat({Bytes{a, b}, Bytes(16, fill), Bytes(2, 0)});
     };
     // ERASE, END and the answer frames: four identifying bytes, then (here) zeros.
     const auto word = [](std::uint8_t a, std::uint8_t b) {
