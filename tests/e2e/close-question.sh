@@ -14,6 +14,7 @@ sim=$2
 close_window=$3
 answer=$4
 source "$(dirname "$0")/../../scripts/sim-lib.sh"
+source "$(dirname "$0")/writer-lib.sh"
 krv9_session close-question
 
 # Fast enough for a short test, slow enough that the question comes while blocks are
@@ -29,41 +30,6 @@ fail() {
 }
 
 blocks_in() { grep -c '^LONG 57600 PG [0-9A-F]* [0-9A-F]* ok PG$' "$1" || true; }
-
-# start_writer: the writer on COM1; its pid in writer_pid, its window in main_window.
-start_writer() {
-    QT_QPA_PLATFORM=xcb "$writer" >>"$KRV9_WORK/writer.out" 2>&1 &
-    writer_pid=$!
-    KRV9_PIDS+=("$writer_pid")
-    main_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^KR-V9$' | head -n 1) ||
-        fail "no KR-V9 window"
-}
-
-# press_start: Start has the keyboard focus when the window opens; space presses it.
-press_start() {
-    xdotool windowfocus --sync "$main_window"
-    xdotool key space
-}
-
-# result_box <seconds>: waits for the result box and prints its title.
-result_box() {
-    local box
-    box=$(timeout "$1" xdotool search --sync --onlyvisible --name '^(OK|NG)$' | head -n 1) ||
-        return 1
-    xdotool getwindowname "$box"
-}
-
-# close_result_box: answers the open result box and waits until it is gone.
-close_result_box() {
-    local box
-    box=$(xdotool search --onlyvisible --name '^(OK|NG)$' | head -n 1)
-    xdotool windowfocus --sync "$box"
-    xdotool key Return
-    for _ in $(seq 50); do box_open || return 0; sleep 0.1; done
-    fail "the result box did not close"
-}
-
-box_open() { xdotool search --onlyvisible --name '^(OK|NG)$' >/dev/null 2>&1; }
 
 # question_box: the second visible window titled "KR-V9", once it is there.
 question_box() {

@@ -7,6 +7,7 @@
 set -euo pipefail
 writer=$1
 source "$(dirname "$0")/../../scripts/sim-lib.sh"
+source "$(dirname "$0")/writer-lib.sh"
 krv9_session e2e-port
 errors=$KRV9_WORK/writer.err
 fail() {
@@ -19,22 +20,11 @@ krv9_start_xvfb || fail "Xvfb did not start"
 # Inside our own fresh folder, so it certainly does not exist.
 missing=$KRV9_WORK/no-such-port
 
-KRV9_COM1=$missing QT_QPA_PLATFORM=xcb "$writer" >"$KRV9_WORK/writer.out" 2>"$errors" &
-writer_pid=$!
-KRV9_PIDS+=("$writer_pid")
-
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^KR-V9$' | head -n 1) || fail "no KR-V9 window"
-# Start has the keyboard focus when the window opens: space presses it.
-xdotool windowfocus --sync "$window"
-xdotool key space
-
-box=$(timeout 30 xdotool search --sync --onlyvisible --name '^(OK|NG)$' | head -n 1) || fail "no result box"
-title=$(xdotool getwindowname "$box")
+KRV9_COM1=$missing start_writer "$errors"
+press_start
+title=$(result_box 30) || fail "no result box"
 [ "$title" = "NG" ] || fail "the result box is titled \"$title\""
-xdotool windowfocus --sync "$box"
-xdotool key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^NG$' >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool search --onlyvisible --name '^NG$' >/dev/null 2>&1 && fail "the result box did not close"
+close_result_box
 kill -0 "$writer_pid" 2>/dev/null || fail "the writer is gone"
 
 expected="krv9-writer: COM1 ($missing): No such file or directory"

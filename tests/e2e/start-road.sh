@@ -11,6 +11,7 @@ sim=$2
 here=$(dirname "$0")
 firmware=${3:-$here/../../src/firmware/krv9-e5100.mot}
 source "$here/../../scripts/sim-lib.sh"
+source "$here/writer-lib.sh"
 
 # The 1 KB blocks below the top 4 KB that the firmware gives data: a block goes out when
 # one of its bytes is not 0xFF.
@@ -42,22 +43,11 @@ fail() {
 krv9_start_xvfb || fail "Xvfb did not start"
 krv9_start_sim "$sim" --log "$log" || fail "krv9-sim did not start"
 
-QT_QPA_PLATFORM=xcb "$writer" >"$KRV9_WORK/writer.out" 2>&1 &
-writer_pid=$!
-KRV9_PIDS+=("$writer_pid")
-
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^KR-V9$' | head -n 1) || fail "no KR-V9 window"
-# Start has the keyboard focus when the window opens: space presses it.
-xdotool windowfocus --sync "$window"
-xdotool key space
-
-box=$(timeout 60 xdotool search --sync --onlyvisible --name '^(OK|NG)$' | head -n 1) || fail "no result box"
-title=$(xdotool getwindowname "$box")
+start_writer
+press_start
+title=$(result_box 60) || fail "no result box"
 [ "$title" = "OK" ] || fail "the result box is titled \"$title\""
-xdotool windowfocus --sync "$box"
-xdotool key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^OK$' >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool search --onlyvisible --name '^OK$' >/dev/null 2>&1 && fail "the result box did not close"
+close_result_box
 kill -0 "$writer_pid" 2>/dev/null || fail "the writer is gone"
 
 [ "$(sed -n 1p "$log")" = "CMD 57600 QX~KR-V9E OK" ] || fail "model check"

@@ -27,21 +27,28 @@ protected:
     MemoryImage image;
     ShortFrames frames{link, image};
 
-    // Distinct bytes everywhere, so a byte a builder must not touch shows if it does.
-    void FillBuffersWithMarkers() {
+    // The link's three frame buffers as they stood before a builder ran.
+    struct Buffers {
+        ShortFrame shortFrame;
+        PrefixedFrame prefixed;
+        LongFrame longFrame;
+    };
+
+    // Distinct bytes everywhere, so a byte a builder must not touch shows if it does;
+    // returns what the buffers then hold.
+    Buffers FillBuffersWithMarkers() {
         std::iota(link.bytShortFrame.begin(), link.bytShortFrame.end(), std::uint8_t{0xA0});
         std::iota(link.bytPrefixedFrame.begin(), link.bytPrefixedFrame.end(), std::uint8_t{0x60});
         link.bytLongFrame = test::Markers<kLongFrameSize>();
+        return {link.bytShortFrame, link.bytPrefixedFrame, link.bytLongFrame};
     }
 
     // Building the data frame of `line` fails with Error and leaves both buffers as they were.
     template <typename Error> void ExpectDataFrameRefused(std::int16_t mode, std::int32_t line) {
-        FillBuffersWithMarkers();
-        const auto shortBefore = link.bytShortFrame;
-        const auto longBefore = link.bytLongFrame;
+        const Buffers before = FillBuffersWithMarkers();
         EXPECT_THROW(frames.BuildDataFrame(mode, line), Error);
-        EXPECT_EQ(link.bytShortFrame, shortBefore);
-        EXPECT_EQ(link.bytLongFrame, longBefore);
+        EXPECT_EQ(link.bytShortFrame, before.shortFrame);
+        EXPECT_EQ(link.bytLongFrame, before.longFrame);
     }
 };
 
@@ -75,32 +82,27 @@ TEST_F(ShortFramesTest, CommandAndAnswerFramesWriteOnlyTheirFourBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FillBuffersWithMarkers();
-        const auto shortBefore = link.bytShortFrame;
-        const auto prefixedBefore = link.bytPrefixedFrame;
-        const auto longBefore = link.bytLongFrame;
+        const Buffers before = FillBuffersWithMarkers();
 
         c.build(frames);
 
         Bytes expected = c.head;
-        expected.insert(expected.end(), shortBefore.begin() + 4, shortBefore.end());
+        expected.insert(expected.end(), before.shortFrame.begin() + 4, before.shortFrame.end());
         EXPECT_EQ(Head(link.bytShortFrame, 20), expected);
-        EXPECT_EQ(link.bytPrefixedFrame, prefixedBefore);
-        EXPECT_EQ(link.bytLongFrame, longBefore);
+        EXPECT_EQ(link.bytPrefixedFrame, before.prefixed);
+        EXPECT_EQ(link.bytLongFrame, before.longFrame);
     }
 }
 
 TEST_F(ShortFramesTest, CommandFramesOfUnknownModesWriteNothing) {
     for (std::int16_t mode : {std::int16_t{3}, std::int16_t{-1}, std::int16_t{INT16_MAX}}) {
         SCOPED_TRACE(mode);
-        FillBuffersWithMarkers();
-        const auto shortBefore = link.bytShortFrame;
-        const auto longBefore = link.bytLongFrame;
+        const Buffers before = FillBuffersWithMarkers();
         frames.BuildEndFrame(mode);
         frames.BuildEraseFrame(mode, 0);
         frames.BuildEraseFrame(mode, 999);
-        EXPECT_EQ(link.bytShortFrame, shortBefore);
-        EXPECT_EQ(link.bytLongFrame, longBefore);
+        EXPECT_EQ(link.bytShortFrame, before.shortFrame);
+        EXPECT_EQ(link.bytLongFrame, before.longFrame);
     }
 }
 
@@ -123,23 +125,19 @@ TEST_F(ShortFramesTest, FlashLinkBuildersWriteTheLongFrameOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FillBuffersWithMarkers();
-        const auto shortBefore = link.bytShortFrame;
-        const auto prefixedBefore = link.bytPrefixedFrame;
-        const auto longBefore = link.bytLongFrame;
+        const Buffers before = FillBuffersWithMarkers();
 
         c.build(frames);
 
         EXPECT_EQ(Head(link.bytLongFrame, c.head.size()), c.head);
         EXPECT_TRUE(std::equal(link.bytLongFrame.begin() + 25, link.bytLongFrame.end(),
-                               longBefore.begin() + 25));
-        EXPECT_EQ(link.bytShortFrame, shortBefore);
-        EXPECT_EQ(link.bytPrefixedFrame, prefixedBefore);
+                               before.longFrame.begin() + 25));
+        EXPECT_EQ(link.bytShortFrame, before.shortFrame);
+        EXPECT_EQ(link.bytPrefixedFrame, before.prefixed);
     }
-    FillBuffersWithMarkers();
-    const auto longBefore = link.bytLongFrame;
+    const Buffers before = FillBuffersWithMarkers();
     EXPECT_THROW(frames.BuildEraseFrame(kLinkMode2, 256), EraseParamError);
-    EXPECT_EQ(link.bytLongFrame, longBefore);
+    EXPECT_EQ(link.bytLongFrame, before.longFrame);
 }
 
 // A short data frame names its line in address bits 15..0; the image's lines lie at
