@@ -23,11 +23,7 @@ pace_factor=5
 blocks_before_close=20
 
 log=$KRV9_WORK/device.log
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$log" ] && tail -5 "$log" >&2
-    exit 1
-}
+failure_log=$log
 
 blocks_in() { grep -c '^LONG 57600 PG [0-9A-F]* [0-9A-F]* ok PG$' "$1" || true; }
 

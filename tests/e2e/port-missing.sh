@@ -10,11 +10,7 @@ source "$(dirname "$0")/../../scripts/sim-lib.sh"
 source "$(dirname "$0")/writer-lib.sh"
 krv9_session e2e-port
 errors=$KRV9_WORK/writer.err
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$errors" ] && tail -5 "$errors" >&2
-    exit 1
-}
+failure_log=$errors
 
 krv9_start_xvfb || fail "Xvfb did not start"
 # Inside our own fresh folder, so it certainly does not exist.

@@ -34,11 +34,7 @@ blocks=$(blocks_with_data "$firmware")
 [ "$blocks" -gt 0 ] || { echo "FAIL: no blocks with data in $firmware" >&2; exit 1; }
 krv9_session e2e
 log=$KRV9_WORK/device.log
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$log" ] && tail -5 "$log" >&2
-    exit 1
-}
+failure_log=$log
 
 krv9_start_xvfb || fail "Xvfb did not start"
 krv9_start_sim "$sim" --log "$log" || fail "krv9-sim did not start"

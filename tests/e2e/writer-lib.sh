@@ -1,6 +1,13 @@
 # Driving the real krv9-writer on the test's Xvfb display, shared by the end-to-end
-# scripts. Source it after scripts/sim-lib.sh and krv9_session; the script defines
-# fail <message>, which these functions call when the writer does not do its part.
+# scripts. Source it after scripts/sim-lib.sh; the script names in failure_log the file
+# whose last lines best explain a failure.
+
+# fail <message>: ends the test with the message and the tail of failure_log.
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "${failure_log:-}" ] && tail -5 "$failure_log" >&2
+    exit 1
+}
 
 # start_writer [stderr file]: the writer on COM1 as the environment maps it, its output
 # added to writer.out in the session folder (standard error to the file given); its pid

@@ -5,6 +5,14 @@
 #include <cstdlib>
 #include <string>
 
+// A program built without the paths finds the tools through the environment only.
+#ifndef KRV9_SIM_PATH
+#define KRV9_SIM_PATH nullptr
+#endif
+#ifndef KRV9_HOLD_PORT_PATH
+#define KRV9_HOLD_PORT_PATH nullptr
+#endif
+
 namespace krv9::test {
 
 inline std::string ToolPath(const char* variable, const char* built) {
@@ -13,19 +21,11 @@ inline std::string ToolPath(const char* variable, const char* built) {
 }
 
 inline std::string SimPath() {
-#ifdef KRV9_SIM_PATH
     return ToolPath("KRV9_SIM", KRV9_SIM_PATH);
-#else
-    return ToolPath("KRV9_SIM", nullptr);
-#endif
 }
 
 inline std::string HoldPortPath() {
-#ifdef KRV9_HOLD_PORT_PATH
     return ToolPath("KRV9_HOLD_PORT", KRV9_HOLD_PORT_PATH);
-#else
-    return ToolPath("KRV9_HOLD_PORT", nullptr);
-#endif
 }
 
 } // namespace krv9::test
