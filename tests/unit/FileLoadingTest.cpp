@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <unistd.h>
 
 namespace krv9 {
