@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -78,10 +79,13 @@ TEST_F(CloseQuestionTest, ACloseRequestMidRunAsksOnceAndTheAnswerDecides) {
         const char* name;
         Answer answer;
         bool runGoesOn;
+        int answeredAfterMs; // how long the question stays open, events running
     };
     const Case cases[] = {
-        {"go on", Answer::HoldBack, true},
-        {"close anyway", Answer::GoAhead, false},
+        {"go on", Answer::HoldBack, true, 0},
+        // Longer than a whole reply window: the wait must not lose a try to the question.
+        {"go on after a long look", Answer::HoldBack, true, 3 * kWindowMs},
+        {"close anyway", Answer::GoAhead, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +101,10 @@ TEST_F(CloseQuestionTest, ACloseRequestMidRunAsksOnceAndTheAnswerDecides) {
             QCloseEvent again;
             QCoreApplication::sendEvent(window.get(), &again);
             EXPECT_FALSE(again.isAccepted());
+            QElapsedTimer open;
+            open.start();
+            while (open.elapsed() < c.answeredAfterMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             asked = true;
         };
         window->cmdOrvek->click();
