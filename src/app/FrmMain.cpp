@@ -35,9 +35,9 @@ FrmMain::FrmMain(std::unique_ptr<SerialPort> serialPort, std::unique_ptr<Message
     : port_(serialPort ? std::move(serialPort) : std::make_unique<QtSerialPort>()),
       boxes_(boxes ? std::move(boxes) : std::make_unique<QtMessageBoxes>(this)),
       Timer1(replyWindowMs),
-      link(*port_, *this, Timer1),
-      flash(link, *this, image),
-      service(link, *this, image),
+      link(*port_, *this, Timer1, frames),
+      flash(link, *this, frames, image),
+      service(link, *this, frames, image),
       portTest(link, *this) {
     // clang-format on
     setWindowTitle(kWindowTitle);

@@ -104,6 +104,7 @@ public:
     MemoryImage image;                      // intImageData, blnLinePresent, intParseError
     FirmwareRecords records;                // strRecordLines, lngRecordLineCount
     DumpLines dumpLines;                    // strDumpLines
+    FrameBuffers frames;                    // bytShortFrame, bytPrefixedFrame, bytLongFrame
     SerialPort& MSComm1() { return *port_; }
 
 private:

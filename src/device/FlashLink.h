@@ -5,6 +5,7 @@
 
 #include "device/Link.h"
 #include "device/Panel.h"
+#include "frames/FrameBuffers.h"
 #include "image/MemoryImage.h"
 
 #include <cstdint>
@@ -15,7 +16,8 @@ namespace krv9 {
 
 class FlashLink {
 public:
-    FlashLink(Link& link, Panel& panel, const MemoryImage& image);
+    // Builds its frames into frames.bytLongFrame, from which `link` sends them.
+    FlashLink(Link& link, Panel& panel, FrameBuffers& frames, const MemoryImage& image);
 
     // Sends the entry command of the link mode; 0 ("OK") or 3 ("CT") passed on, else 8.
     std::int16_t ConnectDevice(std::int16_t intCommMode);
@@ -41,6 +43,7 @@ private:
 
     Link& link_;
     Panel& panel_;
+    FrameBuffers& frames_;
     const MemoryImage& image_;
 };
 

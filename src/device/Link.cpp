@@ -44,8 +44,8 @@ std::string ReasonOf(std::exception_ptr failure) {
 
 } // namespace
 
-Link::Link(SerialPort& port, Panel& panel, ReplyTimer& timer)
-    : port_(port), panel_(panel), timer_(timer),
+Link::Link(SerialPort& port, Panel& panel, ReplyTimer& timer, FrameBuffers& frames)
+    : port_(port), panel_(panel), timer_(timer), frames_(frames),
       failureSink_([](const std::string& line) { std::cerr << line << '\n'; }) {}
 
 void Link::ApplySettings(int lastButton) {
@@ -110,7 +110,7 @@ void Link::CollectStage(std::int32_t stage, std::int32_t target, std::int32_t& c
 std::int32_t Link::TransferLongFrame(std::vector<std::uint8_t>& data) {
     std::int32_t count = 0;
     ApplySettings(kFlashLinkLastButton);
-    const std::span<const std::uint8_t> frame(bytLongFrame);
+    const std::span<const std::uint8_t> frame(frames_.bytLongFrame);
     port_.Output(frame.first(kFirstWrite));
     timer_.SetEnabled(true); // the only reply window of this call
     CollectStage(kFirstStage, kFirstStage, count, data);
@@ -124,10 +124,10 @@ std::int32_t Link::TransferLongFrame(std::vector<std::uint8_t>& data) {
 std::int32_t Link::TransferShortFrame(std::int16_t intCommMode, std::vector<std::uint8_t>& data) {
     std::int32_t count = 0;
     ApplySettings(kServiceLinkLastButton);
-    std::span<const std::uint8_t> frame(bytShortFrame);
+    std::span<const std::uint8_t> frame(frames_.bytShortFrame);
     if (intCommMode == kLinkMode1) {
-        BuildPrefixedFrame(bytPrefixedFrame, bytShortFrame);
-        frame = bytPrefixedFrame;
+        BuildPrefixedFrame(frames_.bytPrefixedFrame, frames_.bytShortFrame);
+        frame = frames_.bytPrefixedFrame;
     }
     const auto awaited = static_cast<std::int32_t>(frame.size()) + kServiceAnswerSize;
     port_.Output(frame);

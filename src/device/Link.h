@@ -7,7 +7,7 @@
 #include "device/Panel.h"
 #include "device/ReplyTimer.h"
 #include "device/SerialPort.h"
-#include "frames/FrameRules.h"
+#include "frames/FrameBuffers.h"
 
 #include <cstdint>
 #include <exception>
@@ -48,14 +48,12 @@ public:
     // Receives the one line that says why an operation failed (without a line end).
     using FailureSink = std::function<void(const std::string& line)>;
 
-    Link(SerialPort& port, Panel& panel, ReplyTimer& timer);
+    // TransferFrame sends from `frames`, the window's frame buffers (in link mode 1 it
+    // puts the prefixed form together there first).
+    Link(SerialPort& port, Panel& panel, ReplyTimer& timer, FrameBuffers& frames);
 
     // Receive buffer: the bytes of the last completed read, echo first, then the reply.
     std::vector<std::uint8_t> bytReceived;
-    // Frame buffers; they keep their bytes between frames (the short-frame builders rely on it).
-    ShortFrame bytShortFrame{};
-    PrefixedFrame bytPrefixedFrame{};
-    LongFrame bytLongFrame{};
 
     SerialPort& Port() { return port_; }
 
@@ -114,6 +112,7 @@ private:
     SerialPort& port_;
     Panel& panel_;
     ReplyTimer& timer_;
+    FrameBuffers& frames_;
     std::int16_t comPort_ = kFirstComPort; // the number the port was last opened with
     FailureSink failureSink_;
 };

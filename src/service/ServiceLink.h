@@ -16,8 +16,10 @@ namespace krv9 {
 
 class ServiceLink {
 public:
-    ServiceLink(Link& link, Panel& panel, const MemoryImage& image)
-        : link_(link), panel_(panel), frames_(link, image), image_(image) {}
+    // Talks to the device through `link`, builds its frames into `frames` and shows its
+    // progress on `panel`.
+    ServiceLink(Link& link, Panel& panel, FrameBuffers& frames, const MemoryImage& image)
+        : link_(link), panel_(panel), frames_(link, frames, image), image_(image) {}
 
     // Sends "ERASE" or "END" (exact, case-sensitive) as a frame, up to 10 times, until
     // the device replies "OK" (0), "ED" (2) or "BE" (4). Any other word: 1, nothing sent.

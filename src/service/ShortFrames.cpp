@@ -14,35 +14,35 @@ void ShortFrames::BuildDataFrame(std::int16_t intCommMode, std::int32_t lngLine)
     const MemoryImage::Line& cells = image_.intImageData[lngLine]; // throws outside the image
     // Every mode but the flash link builds the short frame, unknown ones included.
     if (intCommMode == kLinkMode2)
-        PutDataVariant(link_.bytLongFrame, lngLine, cells);
+        PutDataVariant(frames_.bytLongFrame, lngLine, cells);
     else
-        PutShortDataFrame(link_.bytShortFrame, lngLine, cells);
+        PutShortDataFrame(frames_.bytShortFrame, lngLine, cells);
 }
 
 void ShortFrames::BuildEndFrame(std::int16_t intCommMode) {
     if (IsServiceLink(intCommMode))
-        PutShortCommand(link_.bytShortFrame, kEndWord);
+        PutShortCommand(frames_.bytShortFrame, kEndWord);
     else if (intCommMode == kLinkMode2)
-        PutEndVariant(link_.bytLongFrame);
+        PutEndVariant(frames_.bytLongFrame);
 }
 
 void ShortFrames::BuildEraseFrame(std::int16_t intCommMode, std::int16_t intEraseParam) {
     if (IsServiceLink(intCommMode))
-        PutShortCommand(link_.bytShortFrame, kEraseWord);
+        PutShortCommand(frames_.bytShortFrame, kEraseWord);
     else if (intCommMode == kLinkMode2)
-        PutEraseVariant(link_.bytLongFrame, intEraseParam);
+        PutEraseVariant(frames_.bytLongFrame, intEraseParam);
 }
 
 void ShortFrames::BuildOkFrame() {
-    PutShortCommand(link_.bytShortFrame, kOkAnswer);
+    PutShortCommand(frames_.bytShortFrame, kOkAnswer);
 }
 
 void ShortFrames::BuildNgFrame() {
-    PutShortCommand(link_.bytShortFrame, kNgAnswer);
+    PutShortCommand(frames_.bytShortFrame, kNgAnswer);
 }
 
 std::int16_t ShortFrames::CheckFrameEcho(std::int16_t intReplyPos) const {
-    return CompareFrameEcho(link_.bytShortFrame, link_.bytReceived, intReplyPos);
+    return CompareFrameEcho(frames_.bytShortFrame, link_.bytReceived, intReplyPos);
 }
 
 } // namespace krv9

@@ -5,6 +5,7 @@
 // device's copy is compared with bytShortFrame. Sending is the link's business.
 
 #include "device/Link.h"
+#include "frames/FrameBuffers.h"
 #include "frames/ShortFrameLayouts.h"
 #include "image/MemoryImage.h"
 
@@ -14,7 +15,9 @@ namespace krv9 {
 
 class ShortFrames {
 public:
-    ShortFrames(Link& link, const MemoryImage& image) : link_(link), image_(image) {}
+    // Builds into `frames`; compares the device's copy in the link's receive buffer.
+    ShortFrames(const Link& link, FrameBuffers& frames, const MemoryImage& image)
+        : link_(link), frames_(frames), image_(image) {}
 
     // Each builder writes only its own bytes; the rest of the buffer keeps what the last
     // frame left there, and the device sees those bytes too.
@@ -38,7 +41,8 @@ public:
     std::int16_t CheckFrameEcho(std::int16_t intReplyPos) const;
 
 private:
-    Link& link_;
+    const Link& link_;
+    FrameBuffers& frames_;
     const MemoryImage& image_;
 };
 

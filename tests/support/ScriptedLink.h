@@ -13,11 +13,13 @@ namespace krv9::test {
 
 class ScriptedLinkTest : public ::testing::Test {
 protected:
-    explicit ScriptedLinkTest(int replyWindowMs) : timer(replyWindowMs), link(port, panel, timer) {}
+    explicit ScriptedLinkTest(int replyWindowMs)
+        : timer(replyWindowMs), link(port, panel, timer, frames) {}
 
     FakePanel panel;
     ScriptedPort port;
     ReplyTimer timer;
+    FrameBuffers frames; // the window's frame buffers, which the link sends from
     Link link;
 };
 

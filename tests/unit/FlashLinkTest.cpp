@@ -19,7 +19,7 @@ constexpr int kWindowMs = 200;
 
 class FlashLinkTest : public test::ScriptedLinkTest {
 protected:
-    FlashLinkTest() : ScriptedLinkTest(kWindowMs), flash(link, panel, image) {
+    FlashLinkTest() : ScriptedLinkTest(kWindowMs), flash(link, panel, frames, image) {
         port.responder = device.Responder(port);
     }
 

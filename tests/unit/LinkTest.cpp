@@ -24,10 +24,10 @@ constexpr int kWindowMs = 300;
 class LinkTest : public test::ScriptedLinkTest {
 protected:
     LinkTest() : ScriptedLinkTest(kWindowMs) {
-        for (std::size_t i = 0; i < link.bytLongFrame.size(); ++i)
-            link.bytLongFrame[i] = static_cast<std::uint8_t>(i);
-        for (std::size_t i = 0; i < link.bytShortFrame.size(); ++i)
-            link.bytShortFrame[i] = static_cast<std::uint8_t>(0xA0 + i);
+        for (std::size_t i = 0; i < frames.bytLongFrame.size(); ++i)
+            frames.bytLongFrame[i] = static_cast<std::uint8_t>(i);
+        for (std::size_t i = 0; i < frames.bytShortFrame.size(); ++i)
+            frames.bytShortFrame[i] = static_cast<std::uint8_t>(0xA0 + i);
         port.SetCommPort(1);
         port.SetPortOpen(true);
     }
@@ -57,8 +57,9 @@ TEST_F(LinkTest, LongFrameGoesOutInTwoWritesOfTheWholeBuffer) {
     AnswerHalves(512, 524);
     EXPECT_EQ(TimedTransfer(kLinkMode2), 1036);
     ASSERT_EQ(port.writes.size(), 2u);
-    EXPECT_EQ(port.writes[0], Bytes(link.bytLongFrame.begin(), link.bytLongFrame.begin() + 512));
-    EXPECT_EQ(port.writes[1], Bytes(link.bytLongFrame.begin() + 512, link.bytLongFrame.end()));
+    EXPECT_EQ(port.writes[0],
+              Bytes(frames.bytLongFrame.begin(), frames.bytLongFrame.begin() + 512));
+    EXPECT_EQ(port.writes[1], Bytes(frames.bytLongFrame.begin() + 512, frames.bytLongFrame.end()));
     EXPECT_EQ(link.bytReceived.size(), 1036u);
     // Complete exchanges close the window themselves, well before it runs out.
     EXPECT_FALSE(timer.Enabled());
@@ -123,14 +124,14 @@ TEST_F(LinkTest, ShortFramesCollectEchoAndTwentyBytes) {
     port.responder = test::EchoThen([](const Bytes&, int) { return Bytes(20, 0x11); });
     EXPECT_EQ(TimedTransfer(kLinkMode0), 40);
     ASSERT_EQ(port.writes.size(), 1u);
-    EXPECT_EQ(port.writes[0], Bytes(link.bytShortFrame.begin(), link.bytShortFrame.end()));
+    EXPECT_EQ(port.writes[0], Bytes(frames.bytShortFrame.begin(), frames.bytShortFrame.end()));
     EXPECT_EQ(Bytes(link.bytReceived.begin(), link.bytReceived.begin() + 20), port.writes[0]);
 
     EXPECT_EQ(TimedTransfer(kLinkMode1), 43);
     Bytes prefixed{'C', 'L', '~'};
-    prefixed.insert(prefixed.end(), link.bytShortFrame.begin(), link.bytShortFrame.end());
+    prefixed.insert(prefixed.end(), frames.bytShortFrame.begin(), frames.bytShortFrame.end());
     EXPECT_EQ(port.writes[1], prefixed);
-    EXPECT_EQ(Bytes(link.bytPrefixedFrame.begin(), link.bytPrefixedFrame.end()), prefixed);
+    EXPECT_EQ(Bytes(frames.bytPrefixedFrame.begin(), frames.bytPrefixedFrame.end()), prefixed);
     EXPECT_FALSE(timer.Enabled());
 }
 

@@ -42,7 +42,8 @@ struct ReportingLink {
     test::FakePanel panel;
     QtSerialPort port;
     ReplyTimer timer{500};
-    Link link{port, panel, timer};
+    FrameBuffers frames;
+    Link link{port, panel, timer, frames};
     std::vector<std::string> lines;
 };
 

@@ -37,7 +37,7 @@ class ServiceLinkTest : public test::ScriptedLinkTest {
 protected:
     ServiceLinkTest() : ScriptedLinkTest(50) {} // keeps the silent cases quick
     MemoryImage image;
-    ServiceLink service{link, panel, image};
+    ServiceLink service{link, panel, frames, image};
 
     // A device that echoes and answers every frame with the code `reply` gives for it.
     void AnswerEachFrame(std::function<std::string(int)> reply) {
@@ -252,13 +252,13 @@ TEST_F(ServiceLinkTest, LineWriterStopsAtTheFirstFlaggedLineWithoutSending) {
         port = ScriptedPort();
         panel = test::FakePanel();
         AnswerEachFrame([](int) { return "OK"; });
-        const auto shortBefore = link.bytShortFrame;
+        const auto shortBefore = frames.bytShortFrame;
 
         EXPECT_EQ(service.WriteFlashImage(mode), -1);
 
         EXPECT_TRUE(port.writes.empty());
         EXPECT_EQ(panel.statusText, "C1230");
-        EXPECT_EQ(link.bytShortFrame, shortBefore);
+        EXPECT_EQ(frames.bytShortFrame, shortBefore);
         ExpectOpenedOnceAndClosed();
     }
 }
@@ -302,8 +302,8 @@ TEST_F(ServiceLinkTest, FlashLinkAndUnknownModesSendNothing) {
 
     EXPECT_EQ(service.SendCommandWord("ERASE", kLinkMode2, 7), -1);
     const Bytes erase = {0xFF, 0xFE, 0x42, 0x45, 0x07};
-    EXPECT_TRUE(std::equal(erase.begin(), erase.end(), link.bytLongFrame.begin()));
-    EXPECT_EQ(link.bytLongFrame[24], 0x8E);
+    EXPECT_TRUE(std::equal(erase.begin(), erase.end(), frames.bytLongFrame.begin()));
+    EXPECT_EQ(frames.bytLongFrame[24], 0x8E);
     EXPECT_EQ(port.settingsLog, std::vector<std::string>{"57600,n,8,1"})
         << "the flash link consults all three buttons";
 
@@ -314,8 +314,8 @@ TEST_F(ServiceLinkTest, FlashLinkAndUnknownModesSendNothing) {
 
     image.StoreByte(0xC010, 0, 0x00);
     EXPECT_EQ(service.WriteFlashImage(kLinkMode2), -1);
-    EXPECT_EQ(link.bytLongFrame[7], 0x00);
-    EXPECT_EQ(link.bytLongFrame[6], 0x01) << "the PG frame of line 0xC010 was built";
+    EXPECT_EQ(frames.bytLongFrame[7], 0x00);
+    EXPECT_EQ(frames.bytLongFrame[6], 0x01) << "the PG frame of line 0xC010 was built";
 
     EXPECT_TRUE(port.writes.empty());
     EXPECT_EQ(port.settingsLog.size(), 4u)
@@ -360,7 +360,7 @@ protected:
     // Address 0x0A50, data 0x10..0x1F; bytes 18 and 19 keep what the buffer held.
     Bytes Build() {
         ++builds;
-        auto& frame = link.bytShortFrame;
+        auto& frame = frames.bytShortFrame;
         frame[0] = 0x0A;
         frame[1] = 0x50;
         std::iota(frame.begin() + 2, frame.begin() + 18, std::uint8_t{0x10});
@@ -368,8 +368,8 @@ protected:
     }
 
     std::int16_t WriteLine(std::int16_t mode) {
-        link.bytShortFrame[18] = 0xEE;
-        link.bytShortFrame[19] = 0xEF;
+        frames.bytShortFrame[18] = 0xEE;
+        frames.bytShortFrame[19] = 0xEF;
         return link.RunOperation(kFrameError,
                                  [&] { return service.WriteLineFrame(mode, [this] { Build(); }); });
     }

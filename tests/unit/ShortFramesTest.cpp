@@ -25,40 +25,34 @@ class ShortFramesTest : public test::ScriptedLinkTest {
 protected:
     ShortFramesTest() : ScriptedLinkTest(50) {}
     MemoryImage image;
-    ShortFrames frames{link, image};
-
-    // The link's three frame buffers as they stood before a builder ran.
-    struct Buffers {
-        ShortFrame shortFrame;
-        PrefixedFrame prefixed;
-        LongFrame longFrame;
-    };
+    ShortFrames builders{link, frames, image};
 
     // Distinct bytes everywhere, so a byte a builder must not touch shows if it does;
     // returns what the buffers then hold.
-    Buffers FillBuffersWithMarkers() {
-        std::iota(link.bytShortFrame.begin(), link.bytShortFrame.end(), std::uint8_t{0xA0});
-        std::iota(link.bytPrefixedFrame.begin(), link.bytPrefixedFrame.end(), std::uint8_t{0x60});
-        link.bytLongFrame = test::Markers<kLongFrameSize>();
-        return {link.bytShortFrame, link.bytPrefixedFrame, link.bytLongFrame};
+    FrameBuffers FillBuffersWithMarkers() {
+        std::iota(frames.bytShortFrame.begin(), frames.bytShortFrame.end(), std::uint8_t{0xA0});
+        std::iota(frames.bytPrefixedFrame.begin(), frames.bytPrefixedFrame.end(),
+                  std::uint8_t{0x60});
+        frames.bytLongFrame = test::Markers<kLongFrameSize>();
+        return frames;
     }
 
     // Building the data frame of `line` fails with Error and leaves both buffers as they were.
     template <typename Error> void ExpectDataFrameRefused(std::int16_t mode, std::int32_t line) {
-        const Buffers before = FillBuffersWithMarkers();
-        EXPECT_THROW(frames.BuildDataFrame(mode, line), Error);
-        EXPECT_EQ(link.bytShortFrame, before.shortFrame);
-        EXPECT_EQ(link.bytLongFrame, before.longFrame);
+        const FrameBuffers before = FillBuffersWithMarkers();
+        EXPECT_THROW(builders.BuildDataFrame(mode, line), Error);
+        EXPECT_EQ(frames.bytShortFrame, before.bytShortFrame);
+        EXPECT_EQ(frames.bytLongFrame, before.bytLongFrame);
     }
 };
 
 TEST_F(ShortFramesTest, FirstCommandFramesAfterStartHaveZeroTails) {
-    frames.BuildEraseFrame(kLinkMode0, 0);
-    EXPECT_EQ(Head(link.bytShortFrame, 20), Cat({{0x01, 0x01, 0x0D, 0x0A}, Fill(16, 0x00)}));
+    builders.BuildEraseFrame(kLinkMode0, 0);
+    EXPECT_EQ(Head(frames.bytShortFrame, 20), Cat({{0x01, 0x01, 0x0D, 0x0A}, Fill(16, 0x00)}));
 
-    Link fresh{port, panel, timer};
-    ShortFrames freshFrames{fresh, image};
-    freshFrames.BuildEndFrame(kLinkMode1);
+    FrameBuffers fresh;
+    ShortFrames freshBuilders{link, fresh, image};
+    freshBuilders.BuildEndFrame(kLinkMode1);
     EXPECT_EQ(Head(fresh.bytShortFrame, 20), Cat({{0x00, 0x00, 0x0D, 0x0A}, Fill(16, 0x00)}));
 }
 
@@ -82,27 +76,28 @@ TEST_F(ShortFramesTest, CommandAndAnswerFramesWriteOnlyTheirFourBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Buffers before = FillBuffersWithMarkers();
+        const FrameBuffers before = FillBuffersWithMarkers();
 
-        c.build(frames);
+        c.build(builders);
 
         Bytes expected = c.head;
-        expected.insert(expected.end(), before.shortFrame.begin() + 4, before.shortFrame.end());
-        EXPECT_EQ(Head(link.bytShortFrame, 20), expected);
-        EXPECT_EQ(link.bytPrefixedFrame, before.prefixed);
-        EXPECT_EQ(link.bytLongFrame, before.longFrame);
+        expected.insert(expected.end(), before.bytShortFrame.begin() + 4,
+                        before.bytShortFrame.end());
+        EXPECT_EQ(Head(frames.bytShortFrame, 20), expected);
+        EXPECT_EQ(frames.bytPrefixedFrame, before.bytPrefixedFrame);
+        EXPECT_EQ(frames.bytLongFrame, before.bytLongFrame);
     }
 }
 
 TEST_F(ShortFramesTest, CommandFramesOfUnknownModesWriteNothing) {
     for (std::int16_t mode : {std::int16_t{3}, std::int16_t{-1}, std::int16_t{INT16_MAX}}) {
         SCOPED_TRACE(mode);
-        const Buffers before = FillBuffersWithMarkers();
-        frames.BuildEndFrame(mode);
-        frames.BuildEraseFrame(mode, 0);
-        frames.BuildEraseFrame(mode, 999);
-        EXPECT_EQ(link.bytShortFrame, before.shortFrame);
-        EXPECT_EQ(link.bytLongFrame, before.longFrame);
+        const FrameBuffers before = FillBuffersWithMarkers();
+        builders.BuildEndFrame(mode);
+        builders.BuildEraseFrame(mode, 0);
+        builders.BuildEraseFrame(mode, 999);
+        EXPECT_EQ(frames.bytShortFrame, before.bytShortFrame);
+        EXPECT_EQ(frames.bytLongFrame, before.bytLongFrame);
     }
 }
 
@@ -125,19 +120,19 @@ TEST_F(ShortFramesTest, FlashLinkBuildersWriteTheLongFrameOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Buffers before = FillBuffersWithMarkers();
+        const FrameBuffers before = FillBuffersWithMarkers();
 
-        c.build(frames);
+        c.build(builders);
 
-        EXPECT_EQ(Head(link.bytLongFrame, c.head.size()), c.head);
-        EXPECT_TRUE(std::equal(link.bytLongFrame.begin() + 25, link.bytLongFrame.end(),
-                               before.longFrame.begin() + 25));
-        EXPECT_EQ(link.bytShortFrame, before.shortFrame);
-        EXPECT_EQ(link.bytPrefixedFrame, before.prefixed);
+        EXPECT_EQ(Head(frames.bytLongFrame, c.head.size()), c.head);
+        EXPECT_TRUE(std::equal(frames.bytLongFrame.begin() + 25, frames.bytLongFrame.end(),
+                               before.bytLongFrame.begin() + 25));
+        EXPECT_EQ(frames.bytShortFrame, before.bytShortFrame);
+        EXPECT_EQ(frames.bytPrefixedFrame, before.bytPrefixedFrame);
     }
-    const Buffers before = FillBuffersWithMarkers();
-    EXPECT_THROW(frames.BuildEraseFrame(kLinkMode2, 256), EraseParamError);
-    EXPECT_EQ(link.bytLongFrame, before.longFrame);
+    const FrameBuffers before = FillBuffersWithMarkers();
+    EXPECT_THROW(builders.BuildEraseFrame(kLinkMode2, 256), EraseParamError);
+    EXPECT_EQ(frames.bytLongFrame, before.bytLongFrame);
 }
 
 // A short data frame names its line in address bits 15..0; the image's lines lie at
@@ -164,15 +159,15 @@ TEST_F(ShortFramesTest, DataFrameOfALineOutsideTheImageWritesNothing) {
 // The builders' comparison reads the window's buffers: bytShortFrame against the copy
 // in bytReceived (the cases of the comparison itself are in FramesTest).
 TEST_F(ShortFramesTest, CheckFrameEchoComparesBytShortFrameWithTheCopyInBytReceived) {
-    std::iota(link.bytShortFrame.begin(), link.bytShortFrame.end(), std::uint8_t{0x31});
+    std::iota(frames.bytShortFrame.begin(), frames.bytShortFrame.end(), std::uint8_t{0x31});
     Bytes received(20, 0x00); // the echo, not compared
-    received.insert(received.end(), link.bytShortFrame.begin(), link.bytShortFrame.end());
+    received.insert(received.end(), frames.bytShortFrame.begin(), frames.bytShortFrame.end());
     link.bytReceived = received;
-    EXPECT_EQ(frames.CheckFrameEcho(20), 1);
-    link.bytShortFrame[19] ^= 0x01;
-    EXPECT_EQ(frames.CheckFrameEcho(20), 0);
+    EXPECT_EQ(builders.CheckFrameEcho(20), 1);
+    frames.bytShortFrame[19] ^= 0x01;
+    EXPECT_EQ(builders.CheckFrameEcho(20), 0);
     link.bytReceived.pop_back();
-    EXPECT_EQ(frames.CheckFrameEcho(20), -1);
+    EXPECT_EQ(builders.CheckFrameEcho(20), -1);
 }
 
 } // namespace
