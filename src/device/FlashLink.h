@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace krv9 {
 
@@ -33,7 +34,7 @@ public:
 
 private:
     // Sends the inline command and waits for `awaited` bytes; returns the count.
-    std::int16_t SendInline(const std::string& command, std::int16_t awaited);
+    std::int16_t SendInline(std::string_view command, std::int16_t awaited);
     // Sends bytLongFrame up to `tries` times until the reply is one of the accepted codes,
     // which it returns; kRetriesUsedUp when none came. `rebuild`, when given, fills the
     // frame afresh before every try; otherwise the same bytes go out again.

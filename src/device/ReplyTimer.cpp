@@ -6,7 +6,6 @@ ReplyTimer::ReplyTimer(int intervalMs, QObject* parent) : QObject(parent), inter
     timer_.setSingleShot(true);
     // A coarse timer may fire 5 % early; the device is promised its full window.
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(intervalMs);
     connect(&timer_, &QTimer::timeout, this, &ReplyTimer::Timer1_Timer);
 }
 

@@ -5,8 +5,9 @@
 # a question box titled "KR-V9".
 #   go-on: the question is answered with Escape; the run goes on to the "OK" box, and the
 #          simulated flash equals the flash of an uninterrupted run.
-#   close: the question is answered with "Close anyway"; the writer exits with no result
-#          box, so its port is closed, and the device never saw the end frame.
+#   close: the question is answered with "Close anyway"; the writer exits cleanly with no
+#          result box, and the device never saw the end frame. (That the port is closed
+#          before the window goes is checked in the window tests, where it can be seen.)
 #   close-question.sh <krv9-writer> <krv9-sim> <krv9-close-window> go-on|close
 set -euo pipefail
 writer=$1

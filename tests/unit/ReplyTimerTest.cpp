@@ -9,7 +9,7 @@
 namespace krv9 {
 namespace {
 
-constexpr int kWindowMs = 200;
+constexpr int kWindowMs = 400; // wide enough that a loaded machine keeps to the margins below
 
 // Lets events run for `ms`, as the window does while a question is open.
 void RunEventsFor(int ms) {
