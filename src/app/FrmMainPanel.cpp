@@ -39,8 +39,13 @@ void FrmMain::cmdCheckSum_Click() {
     // Reads the image only, without letting events run, so a device run cannot change it.
     const ChecksumOutcome outcome =
         SumAddressRange(image, txtCsStt->text().toStdString(), txtCsStp->text().toStdString());
-    ShowBox(QString::fromStdString(outcome.Text()), QStringLiteral("CHECK SUM"),
-            outcome.HasSum() ? BoxIcon::None : BoxIcon::Exclamation);
+    // Only a sum comes up under "CHECK SUM"; a range that gives none says why in an
+    // error box, as the file loader's refusals do.
+    if (outcome.HasSum())
+        ShowBox(QString::fromStdString(outcome.Text()), QStringLiteral("CHECK SUM"), BoxIcon::None);
+    else
+        ShowBox(QString::fromStdString(outcome.Text()), QStringLiteral("Error"),
+                BoxIcon::Exclamation);
 }
 
 void FrmMain::Text3_OLEDragDrop(const QStringList& files) {

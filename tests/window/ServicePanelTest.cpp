@@ -213,24 +213,27 @@ TEST_F(ServicePanelTest, ChecksumBoxShowsTheSumOrWhyThereIsNone) {
         const char* start;
         const char* stop;
         const char* text;
-        BoxIcon icon;
+        bool sum; // a sum comes up under "CHECK SUM"; anything else in an error box
     };
     const Case cases[] = {
-        {"E0000", "FFFFF", "1FE0000", BoxIcon::None},
-        {"c0000", "fffff", "3FC0000", BoxIcon::None},
-        {"FFFFF", "E0000", "0", BoxIcon::None},
-        {"", "FFFFF", "Address out of range (C0000 - FFFFF)", BoxIcon::Exclamation},
-        {"E0000", "100000", "Address out of range (C0000 - FFFFF)", BoxIcon::Exclamation},
-        {"E0000 ", "FFFFF", "Start address is not a hexadecimal number", BoxIcon::Exclamation},
-        {"E0000", "FFFFFx", "Stop address is not a hexadecimal number", BoxIcon::Exclamation},
-        {"FFFFF", "FFFFF", "FF", BoxIcon::None}, // still usable after the failures
+        {"E0000", "FFFFF", "1FE0000", true},
+        {"c0000", "fffff", "3FC0000", true},
+        {"FFFFF", "E0000", "0", true},
+        {"", "FFFFF", "Address out of range (C0000 - FFFFF)", false},
+        {"E0000", "100000", "Address out of range (C0000 - FFFFF)", false},
+        {"E0000 ", "FFFFF", "Start address is not a hexadecimal number", false},
+        {"E0000", "FFFFFx", "Stop address is not a hexadecimal number", false},
+        {"FFFFF", "FFFFF", "FF", true}, // still usable after the failures
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " .. " + c.stop);
         window->txtCsStt->setText(c.start);
         window->txtCsStp->setText(c.stop);
         window->cmdCheckSum->click();
-        ExpectBox(c.text, "CHECK SUM", c.icon);
+        if (c.sum)
+            ExpectBox(c.text, "CHECK SUM", BoxIcon::None);
+        else
+            ExpectBox(c.text, "Error", BoxIcon::Exclamation);
     }
 }
 
