@@ -16,9 +16,9 @@
 #include "device/Panel.h"
 #include "device/ReplyTimer.h"
 #include "device/SerialPort.h"
+#include "files/Checksum.h"
 #include "firmware/FirmwareRecords.h"
 #include "image/MemoryImage.h"
-#include "service/Checksum.h"
 #include "service/PortTest.h"
 #include "service/ServiceLink.h"
 

@@ -4,7 +4,7 @@
 #include "app/FrmMain.h"
 
 #include "device/HiddenModeWord.h"
-#include "service/FileLoading.h"
+#include "files/FileLoading.h"
 
 #include <QFile>
 #include <QFileDialog>

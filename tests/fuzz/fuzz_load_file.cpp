@@ -1,7 +1,7 @@
 // Loads the input as a file. The first byte picks the name's ending (and so the parser);
 // the rest is the file. The load must end in one of its outcomes, never a crash, and one
 // that fails must leave the image as it was.
-#include "service/FileLoading.h"
+#include "files/FileLoading.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Any text line given to the Intel HEX parser, as the first line of a file (segment 0),
 // ends with one of its codes; a refused line stores nothing, and a data record can never
 // miss the image (code 5) before a segment record has named another segment.
+#include "files/FileLoading.h"
 #include "image/HexText.h"
-#include "service/FileLoading.h"
 
 #include <cstdint>
 #include <cstdlib>

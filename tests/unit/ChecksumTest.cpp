@@ -1,5 +1,5 @@
 // The checksum over a typed address range and the dump line of one image line.
-#include "service/Checksum.h"
+#include "files/Checksum.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "ImageFigures.h"
 #include "Records.h"
 
-#include "service/FileLoading.h"
+#include "files/FileLoading.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "ImageFigures.h"
 #include "Records.h"
 
-#include "service/FileLoading.h"
+#include "files/FileLoading.h"
 
 #include <gtest/gtest.h>
 

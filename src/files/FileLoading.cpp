@@ -1,4 +1,4 @@
-#include "service/FileLoading.h"
+#include "files/FileLoading.h"
 
 #include "image/HexText.h"
 

@@ -1,4 +1,4 @@
-#include "service/Checksum.h"
+#include "files/Checksum.h"
 
 #include "image/HexText.h"
 
