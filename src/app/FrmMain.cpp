@@ -82,13 +82,18 @@ void FrmMain::Form_Load() {
     const std::size_t count =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(records.lngRecordLineCount, 0)),
                               records.strRecordLines.size());
+    // The build refuses firmware with a broken record or data outside the image, so no
+    // line can fail here. Should one, the program stops with the line rather than open with
+    // part of the firmware in the image, which Start would write as if it were whole.
     for (std::size_t i = 0; i < count; ++i) {
         try {
             image.ParseMotLine(records.strRecordLines[i]);
-        } catch (const ImageRangeError&) {
-            // The build refuses firmware with data outside the image, so this cannot
-            // happen; should it, the line's remaining bytes are simply not loaded.
+        } catch (const ImageRangeError& error) {
+            qFatal("Built-in firmware line %zu: %s", i + 1, error.what());
         }
+        if (image.intParseError != ParseCode::Accepted)
+            qFatal("Built-in firmware line %zu refused with error code %d", i + 1,
+                   static_cast<int>(image.intParseError));
     }
 }
 

@@ -40,7 +40,6 @@ private:
     // frame afresh before every try; otherwise the same bytes go out again.
     std::int16_t SendLongFrame(int tries, std::int16_t acceptA, std::int16_t acceptB,
                                const std::function<void()>& rebuild = {});
-    bool BlockHoldsData(std::int32_t firstLine) const;
 
     Link& link_;
     Panel& panel_;

@@ -26,7 +26,7 @@ constexpr int kHexSegmentType = 2;
 constexpr int kHexStartSegmentType = 3;
 constexpr int kHexSegmentCount = 2; // a segment record holds the segment's two bytes
 
-// ParseMotLine reads nothing past the 512th character of a line (the count field tops
+// ParseMotLine reads nothing past the 514th character of a line (the count field tops
 // out at 0xFF), so a longer S-record line is kept only that far; a file of one huge line
 // then costs no memory for characters nobody reads.
 constexpr std::size_t kMotCharsKept = 4096;

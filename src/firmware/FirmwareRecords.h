@@ -2,6 +2,8 @@
 // The built-in firmware as S-record text lines, copied into the record table by
 // three loaders at start-up.
 
+#include "firmware/FirmwareFile.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,7 +12,7 @@ namespace krv9 {
 
 class FirmwareRecords {
 public:
-    static constexpr std::size_t kTableSize = 9000;
+    static constexpr std::size_t kTableSize = kMaxFirmwareLines;
 
     std::array<std::string, kTableSize> strRecordLines; // one S-record per element
     std::int32_t lngRecordLineCount = 0;                // valid lines from element 0

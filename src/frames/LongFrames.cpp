@@ -28,6 +28,12 @@ void PutEntry(LongFrame& frame, std::size_t at, std::uint32_t entry) {
 
 } // namespace
 
+bool BlockCarriesData(const MemoryImage& image, std::int32_t firstLine) {
+    for (std::int32_t line = firstLine; line < firstLine + kLinesPerBlock; ++line)
+        if (image.blnLinePresent[line]) return true;
+    return false;
+}
+
 void BuildEraseList(LongFrame& frame, bool withTopBlock) {
     StartListFrame(frame, kEraseCommand);
     std::size_t at = kFrameParamStart;

@@ -20,6 +20,10 @@ inline constexpr std::uint32_t kEraseList[] = {0x000FEFFE, 0x000FDFFE, 0x000FBFF
 // The block that ends at 0xFFFFF: the ninth entry, in hidden mode only.
 inline constexpr std::uint32_t kTopBlockEntry = 0x000FFFFE;
 
+// True when any of the 64 lines of the block from `firstLine` holds data: only such a block
+// goes out in a write frame.
+bool BlockCarriesData(const MemoryImage& image, std::int32_t firstLine);
+
 // "BE" with the erase list, and the top block behind it when `withTopBlock`.
 void BuildEraseList(LongFrame& frame, bool withTopBlock);
 // "ED" without parameters.

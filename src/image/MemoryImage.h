@@ -50,17 +50,19 @@ private:
 
 // The line parsers' result codes, the numbers that intParseError holds and the error box
 // shows. A plain enum with a 16-bit base, so a code is the number it stands for; 6 has
-// never been given out.
+// never been given out. Both parsers give the same code for the same fault.
 struct ParseCode {
     enum Value : std::int16_t {
         Accepted = 0,       // stored, or a record that carries nothing to store
         ShortLine = 1,      // Intel HEX: under 13 characters and not the end-of-file record
         CountAbove16 = 2,   // Intel HEX: more than one image line of data
-        LengthMismatch = 3, // Intel HEX: the length is not 2 x count + 11
+        LengthMismatch = 3, // Intel HEX: the length is not 2 x count + 11; S-record: a data
+                            // record's line ends before its count's pairs
         BadTypeDigit = 4,   // Intel HEX: the type's first digit is not 0
         OutsideImage = 5,   // Intel HEX: the data record's line lies outside 0xC000..0xFFFF
         PastLineEnd = 7,    // Intel HEX: the data record would run into the next line
-        BadChecksum = 8,    // Intel HEX: the data record's bytes do not sum to 0
+        BadChecksum = 8,    // Intel HEX: the data record's bytes do not sum to 0; S-record:
+                            // a data record's checksum does not hold
         NoRecordMark = 9,   // the line does not begin with ':' (Intel HEX) or 'S' (S-record)
         UnknownType = 10,   // Intel HEX: record type 4 to 9
     };
@@ -79,9 +81,11 @@ public:
     // Every cell back to the erased value 0xFF, every line flag cleared.
     void ClearMemoryImage();
 
-    // Parses one S1/S2/S3 line into the image. Sets intParseError to NoRecordMark for a
-    // line that does not begin with "S"; throws ImageRangeError at the first data byte
-    // that would fall outside the image (bytes stored before it stay).
+    // Parses one S1/S2/S3 line into the image; other record types are skipped. Sets
+    // intParseError to NoRecordMark for a line that does not begin with "S", and to
+    // LengthMismatch or BadChecksum for a data record whose count or checksum does not hold
+    // (see ReadMotRecord), storing nothing of it. Throws ImageRangeError at the first data
+    // byte that would fall outside the image (bytes stored before it stay).
     void ParseMotLine(std::string strRecordLine);
 
     // The storing rule shared by both parsers: store the byte, and flag the line when

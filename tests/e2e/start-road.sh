@@ -4,34 +4,20 @@
 # the device's side that the whole road went over the line: model check, flash link,
 # erase, one frame for each block of the built-in firmware that holds data, end, all at
 # 57600 baud and with good checksums.
-#   start-road.sh <krv9-writer> <krv9-sim> [firmware.mot]
+#   start-road.sh <krv9-writer> <krv9-sim> <mot2cpp> [firmware.mot]
 set -euo pipefail
 writer=$1
 sim=$2
+mot2cpp=$3
 here=$(dirname "$0")
-firmware=${3:-$here/../../src/firmware/krv9-e5100.mot}
+firmware=${4:-$here/../../src/firmware/krv9-e5100.mot}
 source "$here/../../scripts/sim-lib.sh"
 source "$here/writer-lib.sh"
 
-# The 1 KB blocks below the top 4 KB that the firmware gives data: a block goes out when
-# one of its bytes is not 0xFF.
-blocks_with_data() {
-    awk '
-        function hex(s,    i, v) {
-            v = 0
-            for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789ABCDEF", substr(s, i, 1)) - 1
-            return v
-        }
-        /^S2/ {
-            count = hex(substr($0, 3, 2)); address = hex(substr($0, 5, 6))
-            for (i = 0; i < count - 4; i++)
-                if (substr($0, 11 + 2 * i, 2) != "FF" && address + i < last) block[int((address + i) / 1024)] = 1
-        }
-        END { n = 0; for (b in block) n++; print n }
-    ' last=$((0xFF000)) "$1"
-}
-blocks=$(blocks_with_data "$firmware")
-[ "$blocks" -gt 0 ] || { echo "FAIL: no blocks with data in $firmware" >&2; exit 1; }
+# The 1 KB blocks below the top 4 KB that a Start run writes, as the firmware file's own
+# reader (the build's generator) counts them.
+blocks=$("$mot2cpp" --figures "$firmware" | sed -n 's/^blocks //p')
+[ "${blocks:-0}" -gt 0 ] || { echo "FAIL: no blocks with data in $firmware" >&2; exit 1; }
 krv9_session e2e
 log=$KRV9_WORK/device.log
 failure_log=$log

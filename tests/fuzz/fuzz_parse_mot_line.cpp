@@ -1,5 +1,6 @@
-// Any text line given to the S-record parser either stores inside the image or stops
-// with ImageRangeError; its code is 0 or 9, and every cell still holds a byte.
+// Any text line given to the S-record parser either stores inside the image, is refused
+// with its code (3 for a line short of its count, 8 for a checksum that does not hold, 9
+// without the record mark) or stops with ImageRangeError.
 #include "image/MemoryImage.h"
 
 #include <cstdint>
@@ -14,6 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const krv9::ImageRangeError&) {
         // a record that leaves the image: the bytes before it stay
     }
-    if (image.intParseError != 0 && image.intParseError != 9) std::abort();
+    switch (image.intParseError) {
+    case krv9::ParseCode::Accepted:
+    case krv9::ParseCode::LengthMismatch:
+    case krv9::ParseCode::BadChecksum:
+    case krv9::ParseCode::NoRecordMark:
+        break;
+    default:
+        std::abort();
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Loading a file into the memory image, with small files written to a temporary
 // directory: line ends, Intel HEX segments, the first bad line, and failed loads that
 // leave the image as it was.
+#include "FirmwareText.h"
 #include "ImageFigures.h"
 #include "Records.h"
 
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -18,6 +20,7 @@ namespace {
 
 using Kind = LoadOutcome::Kind;
 
+using test::FileOf;
 using test::HexRecord;
 using test::IsCleared;
 using test::S2Record;
@@ -198,6 +201,49 @@ TEST_F(LoadFileTest, ReportsTheFirstBadLineWithItsNumber) {
         EXPECT_EQ(outcome.Result(), 0);
         EXPECT_EQ(image.intParseError, c.code) << "the failing line's code stays";
         EXPECT_TRUE(SameImage(image, before)) << "not even the first line is kept";
+    }
+}
+
+// The record mark stays "S"; every hex digit after it in lower case.
+void LowerCaseDigits(std::string& line) {
+    for (std::size_t i = 1; i < line.size(); ++i)
+        line[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+}
+
+// A user's copy of the firmware that broke off at byte 311,111, in the middle of a data
+// line, loaded without complaint, and Start wrote zeros for the missing bytes; a changed
+// digit went to the device just the same. Now only a file whose every data line holds its
+// count and checksum loads; any other leaves the image as it was.
+TEST_F(LoadFileTest, SRecordFileLoadsOnlyWhenEveryCountAndChecksumHolds) {
+    const std::vector<std::string> lines = test::FirmwareLines();
+    const test::BrokenFirmware cut = test::CutFirmware();
+    const test::BrokenFirmware changed = test::FirmwareWithAChangedDigit();
+    const std::string fiveOfEight = "S208" + S2Record(0xC0100, {0xAA}).substr(4);
+
+    const struct {
+        const char* name;
+        std::string contents;
+        std::string box; // empty: loads and equals the built-in image
+    } cases[] = {
+        {"the firmware cut in the middle of a data line", cut.text,
+         "Error Code = 3 ; line number = " + std::to_string(cut.lineNumber)},
+        {"a count of 8 on a line that carries 5 bytes",
+         S2Record(0xC0000, {0x01}) + "\n" + fiveOfEight + "\n", "Error Code = 3 ; line number = 2"},
+        {"the firmware with one data digit changed", changed.text,
+         "Error Code = 8 ; line number = " + std::to_string(changed.lineNumber)},
+        {"the firmware with blanks after every checksum",
+         FileOf(lines, [](std::string& line) { line += "  "; }), ""},
+        {"the firmware in lower-case digits", FileOf(lines, LowerCaseDigits), ""},
+        {"the whole firmware file", FileOf(lines), ""},
+    };
+    const MemoryImage builtIn = test::BuiltInImage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MemoryImage before = image;
+        const LoadOutcome outcome = LoadFile(image, Write("krv9-e5100.mot", c.contents));
+        EXPECT_EQ(outcome.Text(), c.box);
+        EXPECT_TRUE(SameImage(image, c.box.empty() ? builtIn : before));
+        image = before;
     }
 }
 

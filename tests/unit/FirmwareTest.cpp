@@ -1,19 +1,21 @@
-// The built-in firmware: the three loaders and their split of the record table, the
-// table's shape, and the memory image that start-up parses out of it. Every suite but the
-// last holds for any valid table of the same shape; ShippedFirmware pins the figures of the
-// table that ships.
+// The built-in firmware: the three loaders and their split of the record table, the table
+// against the firmware file's rules and the file it was built from, and the memory image
+// that start-up parses out of it. Every suite but the last holds for any firmware file that
+// keeps the rules; ShippedFirmware pins the figures of the table that ships.
 
+#include "FirmwareText.h"
 #include "ImageFigures.h"
 
 #include "firmware/FirmwareData.h"
+#include "firmware/FirmwareFile.h"
 #include "firmware/FirmwareRecords.h"
 #include "image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -26,91 +28,24 @@ constexpr std::size_t kSecondLoaderEnd = 6000;
 constexpr std::size_t kMaxRecordBytes = 32;
 constexpr int kNoCell = -1; // an address no record holds
 
-// One S2 record of the table, read independently of the parser.
-struct S2Record {
-    std::uint32_t address = 0;
-    std::vector<int> data;
-};
-
-int HexByte(const std::string& text, std::size_t pos) {
-    return std::stoi(text.substr(pos, 2), nullptr, 16);
-}
-
-// Reads an S2 line, checking its count against its length and its checksum.
-S2Record ReadS2(const std::string& line) {
-    S2Record record;
-    EXPECT_EQ(line.substr(0, 2), "S2") << line;
-    const int count = HexByte(line, 2);
-    if (line.size() != 4u + 2u * count) {
-        ADD_FAILURE() << "count does not match the length of " << line;
-        return record;
-    }
-    int sum = count;
-    for (int i = 0; i < 3; ++i) {
-        const int b = HexByte(line, 4 + 2 * i);
-        record.address = record.address * 256 + static_cast<std::uint32_t>(b);
-        sum += b;
-    }
-    for (int i = 0; i < count - 4; ++i) {
-        record.data.push_back(HexByte(line, 10 + 2 * i));
-        sum += record.data.back();
-    }
-    EXPECT_EQ(HexByte(line, 2 + 2 * count), ~sum & 0xFF) << "checksum of " << line;
-    return record;
-}
-
 std::size_t LineCount(const FirmwareRecords& records) {
     return static_cast<std::size_t>(records.lngRecordLineCount);
 }
 
-// A walk over the table's data records (all but the first and the last line), checking
-// on the way that each is an S2 record of 1 to 32 bytes inside the image, in strictly
-// ascending order without overlap.
-struct TableWalk {
-    std::size_t dataBytes = 0;
-    int fullRecords = 0;
-    std::vector<std::uint32_t> startOf, endOf; // per element; unset for the first and last
-};
-
-TableWalk WalkTable(const FirmwareRecords& records) {
-    const std::size_t lines = LineCount(records);
-    TableWalk walk;
-    walk.startOf.resize(lines);
-    walk.endOf.resize(lines);
-    std::uint32_t nextFree = kFirstAddress;
-    for (std::size_t i = 1; i + 1 < lines; ++i) {
-        const std::string& line = records.strRecordLines[i];
-        const S2Record record = ReadS2(line);
-        if (record.data.empty() || record.data.size() > kMaxRecordBytes) {
-            ADD_FAILURE() << "record size of " << line;
-            break;
-        }
-        if (record.address < nextFree) {
-            ADD_FAILURE() << "element " << i << " overlaps its predecessor";
-            break;
-        }
-        nextFree = record.address + static_cast<std::uint32_t>(record.data.size());
-        if (nextFree - 1 > static_cast<std::uint32_t>(kLastAddress)) {
-            ADD_FAILURE() << line << " runs past the image";
-            break;
-        }
-        walk.startOf[i] = record.address;
-        walk.endOf[i] = nextFree - 1;
-        walk.dataBytes += record.data.size();
-        walk.fullRecords += record.data.size() == kMaxRecordBytes;
-    }
-    return walk;
+// The built-in table as the firmware file's rules read it: its data records, decoded apart
+// from the image they are stored into.
+const FirmwareFile& Table() {
+    static const FirmwareFile table = ReadFirmwareLines(test::FirmwareLines());
+    return table;
 }
 
-// The byte that the table puts at each address of the image (kNoCell where none), built
-// from the record text without the parser.
-std::vector<int> TableCells(const FirmwareRecords& records) {
+// The byte that the table's data records put at each address of the image (kNoCell where
+// none), a later record over an earlier one, as start-up stores them.
+std::vector<int> TableCells(const FirmwareFile& table) {
     std::vector<int> cells(kLastAddress - kFirstAddress + 1, kNoCell);
-    for (std::size_t i = 1; i + 1 < LineCount(records); ++i) {
-        const S2Record record = ReadS2(records.strRecordLines[i]);
+    for (const FirmwareDataRecord& record : table.dataRecords)
         for (std::size_t k = 0; k < record.data.size(); ++k)
             cells.at(record.address + k - kFirstAddress) = record.data[k];
-    }
     return cells;
 }
 
@@ -165,44 +100,41 @@ TEST(FirmwareRecords, LoadersFillTheirOwnElementsInTurn) {
     }
 }
 
-TEST(FirmwareRecords, TableHasItsShape) {
+TEST(FirmwareRecords, TableIsTheFileAsItsRulesReadIt) {
     const std::unique_ptr<FirmwareRecords> records = test::BuiltInRecords();
     const std::size_t lines = LineCount(*records);
-    ASSERT_GE(lines, 2u) << "a header and a terminator at least";
+    ASSERT_GE(lines, 1u);
     ASSERT_LE(lines, FirmwareRecords::kTableSize);
-    EXPECT_TRUE(records->strRecordLines[0].starts_with("S0"));
-    EXPECT_TRUE(records->strRecordLines[lines - 1].starts_with("S8"));
     for (std::size_t i = lines; i < FirmwareRecords::kTableSize; ++i)
         ASSERT_TRUE(records->strRecordLines[i].empty()) << "element " << i;
 
-    // Upper-case hex, data records in order inside the image, no two lines alike.
-    std::set<std::string> distinct;
-    for (std::size_t i = 0; i < lines; ++i) {
-        const std::string& line = records->strRecordLines[i];
-        distinct.insert(line);
-        ASSERT_EQ(line.find_first_not_of("S0123456789ABCDEF", 1), std::string::npos) << line;
-    }
-    EXPECT_EQ(distinct.size(), lines);
-    const TableWalk walk = WalkTable(*records);
-    EXPECT_GT(walk.dataBytes, 0u);
+    // The generator embedded the file's records line for line, and the same rules accept
+    // the table the loaders fill; it carries data for a Start run to write.
+    std::ifstream file(KRV9_FIRMWARE_FILE);
+    ASSERT_TRUE(file) << KRV9_FIRMWARE_FILE;
+    const FirmwareFile fromFile = ReadFirmwareFile(file);
+    EXPECT_EQ(fromFile.lines, test::FirmwareLines());
+    EXPECT_EQ(Table().lines.size(), lines);
+    EXPECT_GT(Table().DataBytes(), 0u);
 }
 
-TEST_F(BuiltInImage, HeaderAndTerminatorAloneChangeNothing) {
-    for (const std::size_t element : {std::size_t{0}, LineCount(*records_) - 1}) {
-        SCOPED_TRACE(element);
+// Header, count and end records store nothing.
+TEST_F(BuiltInImage, RecordsWithoutDataChangeNothing) {
+    std::vector<bool> dataLine(Table().lines.size());
+    for (const FirmwareDataRecord& record : Table().dataRecords)
+        dataLine.at(record.element) = true;
+    for (std::size_t element = 0; element < dataLine.size(); ++element) {
+        if (dataLine[element]) continue;
+        SCOPED_TRACE(Table().lines[element]);
         MemoryImage image;
-        image.ParseMotLine(records_->strRecordLines[element]);
+        image.ParseMotLine(Table().lines[element]);
         EXPECT_EQ(image.intParseError, 0);
-        for (std::int32_t line = kFirstLine; line <= kLastLine; ++line) {
-            ASSERT_FALSE(image.blnLinePresent[line]);
-            for (int col = 0; col < 16; ++col)
-                ASSERT_EQ(image.intImageData[line][col], 0xFF);
-        }
+        EXPECT_TRUE(test::IsCleared(image));
     }
 }
 
 TEST_F(BuiltInImage, EveryCellHoldsItsRecordByteOrTheErasedValue) {
-    const std::vector<int> expected = TableCells(*records_);
+    const std::vector<int> expected = TableCells(Table());
     for (std::int32_t address = kFirstAddress; address <= kLastAddress; ++address) {
         const int want = expected[static_cast<std::size_t>(address - kFirstAddress)];
         ASSERT_EQ(image_->ByteAt(address), want == kNoCell ? kErasedByte : want)
@@ -210,46 +142,99 @@ TEST_F(BuiltInImage, EveryCellHoldsItsRecordByteOrTheErasedValue) {
     }
 }
 
-// The records do not overlap, so a line is flagged exactly when it holds a byte below 0xFF.
-TEST_F(BuiltInImage, FlagsMarkEveryTouchedLine) {
-    for (std::int32_t line = kFirstLine; line <= kLastLine; ++line) {
-        bool below = false;
-        for (int col = 0; col < 16; ++col)
-            below = below || image_->intImageData[line][col] != kErasedByte;
-        ASSERT_EQ(static_cast<bool>(image_->blnLinePresent[line]), below) << std::hex << line;
-    }
+// A line is flagged exactly when some record stored a byte below 0xFF into it, even one
+// that a later record overwrote.
+TEST_F(BuiltInImage, FlagsMarkEveryLineThatReceivedData) {
+    LineTable<char> expected;
+    for (const FirmwareDataRecord& record : Table().dataRecords)
+        for (std::size_t k = 0; k < record.data.size(); ++k)
+            if (record.data[k] < kErasedByte) expected[(record.address + k) / 16] = true;
+    for (std::int32_t line = kFirstLine; line <= kLastLine; ++line)
+        ASSERT_EQ(image_->blnLinePresent[line], expected[line]) << std::hex << line;
 }
 
 // The figures of the table that ships (src/firmware/krv9-e5100.mot), and of the image and
 // the Start run it makes. Every other test derives what it expects from the image it runs
-// with, so replacing the firmware fails this suite alone. After a swap, update from the new
-// table: its line count (8031), first and last line, data bytes (254,885), full 32-byte
-// records (7,914), first and last address, the loaders' seams; the image's table cells and
-// holes (254,885 / 7,259), the holes listed, the first record's bytes; the flagged lines
-// (15,936: 15,855 below the top 4 KB block, 81 in it); the blocks with data (250 of 252
-// below the top block, FE400 and FE800 without; 253 in hidden mode, the last at FFC00).
-class ShippedFirmware : public BuiltInImage {};
+// with, so replacing the firmware fails this suite alone, and its failure says what else
+// names the firmware. After a swap, update from the new table (mot2cpp --figures prints the
+// main counts): its line count (8031), first and last line, data records (8029, all S2,
+// ascending without overlap), data bytes (254,885), full 32-byte records (7,914), first
+// and last address, the loaders' seams; the image's table cells and holes (254,885 /
+// 7,259), the holes listed, the first record's bytes; the flagged lines (15,936: 15,855
+// below the top 4 KB block, 81 in it); the blocks with data (250 of 252 below the top
+// block, FE400 and FE800 without; 253 in hidden mode, the last at FFC00).
+class ShippedFirmware : public BuiltInImage {
+protected:
+    void TearDown() override {
+        if (HasFailure())
+            ADD_FAILURE()
+                << "The built-in firmware is not the one that ships. After replacing "
+                   "src/firmware/krv9-e5100.mot, update what names it: the figures of this suite "
+                   "(tests/unit/FirmwareTest.cpp; mot2cpp --figures <file> prints the main ones); "
+                   "the version caption \"Ver E5.100\" (Label1 in the control table, "
+                   "src/app/FrmMainLayout.cpp, and its check in tests/window/StartupTest.cpp); the "
+                   "project version 5.100 and, for a new file name, KRV9_FIRMWARE_MOT in "
+                   "CMakeLists.txt; the firmware's version in README.md.";
+    }
+
+    // The data record on a line of the table, or none.
+    static const FirmwareDataRecord* RecordOn(std::size_t element) {
+        const auto& records = Table().dataRecords;
+        const auto it = std::find_if(records.begin(), records.end(),
+                                     [&](const auto& r) { return r.element == element; });
+        return it == records.end() ? nullptr : &*it;
+    }
+    static std::uint32_t EndOf(const FirmwareDataRecord& record) {
+        return record.address + static_cast<std::uint32_t>(record.data.size()) - 1;
+    }
+};
 
 TEST_F(ShippedFirmware, Table) {
-    const std::size_t lines = LineCount(*records_);
-    EXPECT_EQ(lines, 8031u);
+    const FirmwareFile& table = Table();
+    EXPECT_EQ(LineCount(*records_), 8031u);
     EXPECT_EQ(firmware_data::kLineCount, 8031u);
-    EXPECT_EQ(records_->strRecordLines[0], "S0030000FC");
-    EXPECT_EQ(records_->strRecordLines[lines - 1], "S804000000FB");
-    const TableWalk walk = WalkTable(*records_);
-    EXPECT_EQ(walk.dataBytes, 254885u);
-    EXPECT_EQ(walk.fullRecords, 7914);
-    EXPECT_EQ(walk.startOf[1], 0xC0000u);
-    EXPECT_EQ(walk.endOf[8029], 0xFFFFFu);
-    // The loaders' seams fall inside address runs.
-    EXPECT_EQ(walk.endOf[2999], 0xD73B5u);
-    EXPECT_EQ(walk.startOf[3000], 0xD73B6u);
-    EXPECT_EQ(walk.endOf[5999], 0xEE90Bu);
-    EXPECT_EQ(walk.startOf[6000], 0xEE90Cu);
+    ASSERT_EQ(table.lines.size(), 8031u);
+    EXPECT_EQ(table.lines.front(), "S0030000FC");
+    EXPECT_EQ(table.lines.back(), "S804000000FB");
+    ASSERT_EQ(table.dataRecords.size(), 8029u);
+    EXPECT_EQ(table.DataBytes(), 254885u);
+
+    // S2 records of 1 to 32 bytes, in strictly ascending order without overlap.
+    int fullRecords = 0;
+    std::uint32_t nextFree = kFirstAddress;
+    for (const FirmwareDataRecord& record : table.dataRecords) {
+        ASSERT_TRUE(table.lines[record.element].starts_with("S2")) << record.element;
+        ASSERT_GE(record.data.size(), 1u);
+        ASSERT_LE(record.data.size(), kMaxRecordBytes);
+        ASSERT_GE(record.address, nextFree) << "element " << record.element << " overlaps";
+        nextFree = EndOf(record) + 1;
+        fullRecords += record.data.size() == kMaxRecordBytes;
+    }
+    EXPECT_EQ(fullRecords, 7914);
+    EXPECT_EQ(table.dataRecords.front().element, 1u);
+    EXPECT_EQ(table.dataRecords.front().address, 0xC0000u);
+    EXPECT_EQ(table.dataRecords.back().element, 8029u);
+    EXPECT_EQ(EndOf(table.dataRecords.back()), 0xFFFFFu);
+
+    // The loaders' seams fall inside address runs: the record before each seam ends where
+    // the one after it starts.
+    const struct {
+        std::size_t lastOfLoader;
+        std::uint32_t end;
+    } seams[] = {{kFirstLoaderEnd - 1, 0xD73B5}, {kSecondLoaderEnd - 1, 0xEE90B}};
+    for (const auto& seam : seams) {
+        SCOPED_TRACE(seam.lastOfLoader);
+        const FirmwareDataRecord* before = RecordOn(seam.lastOfLoader);
+        const FirmwareDataRecord* after = RecordOn(seam.lastOfLoader + 1);
+        ASSERT_NE(before, nullptr);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(EndOf(*before), seam.end);
+        EXPECT_EQ(after->address, seam.end + 1);
+    }
 }
 
 TEST_F(ShippedFirmware, ImageCellsAndFlags) {
-    const std::vector<int> cells = TableCells(*records_);
+    const std::vector<int> cells = TableCells(Table());
     const auto holeCells = std::count(cells.begin(), cells.end(), kNoCell);
     EXPECT_EQ(static_cast<int>(cells.size() - static_cast<std::size_t>(holeCells)), 254885);
     EXPECT_EQ(holeCells, 7259);
@@ -274,7 +259,9 @@ TEST_F(ShippedFirmware, ImageCellsAndFlags) {
     const int first[] = {0x4D, 0x27, 0x87, 0xFF, 0xDA, 0x3C, 0x08, 0xAC};
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(image_->ByteAt(0xC0000 + k), first[k]);
-    EXPECT_EQ(ReadS2(records_->strRecordLines[2]).address, 0xC0008u);
+    ASSERT_GE(Table().dataRecords.size(), 2u);
+    EXPECT_EQ(Table().dataRecords[0].data.size(), 8u);
+    EXPECT_EQ(Table().dataRecords[1].address, 0xC0008u);
 
     EXPECT_EQ(test::FlaggedLines(*image_), 15936);
     EXPECT_EQ(kLineCount - test::FlaggedLines(*image_), 448);

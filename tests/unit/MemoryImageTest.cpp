@@ -74,7 +74,6 @@ TEST(ParseMotLine, StoresAndFlagsAsTheRecordSays) {
          {}},
         {"type that is not a decimal digit reads as 0", "SA080C0000112233", Accepted, {}, {}},
         {"a line holding only S", "S", Accepted, {}, {}},
-        {"S2 without count: no data", "S2", Accepted, {}, {}},
         {"S1 with count 3 carries no data", "S1030000FC", Accepted, {}, {}},
         {"S2 at 0x0C0000, 32 bytes fill two lines",
          SRecord(2, 0x0C0000, Ramp(0x00, 32)),
@@ -87,12 +86,12 @@ TEST(ParseMotLine, StoresAndFlagsAsTheRecordSays) {
          {{0xC0018, Ramp(0x40, 16)}},
          {0xC001, 0xC002}},
         {"upper-case fields",
-         "S20A0C00A0ABCDEF012345",
+         "S20A0C00A0ABCDEF01234579",
          Accepted,
          {{0xC00A0, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45}}},
          {0xC00A}},
         {"lower-case fields read the same",
-         "S20a0c00a0abcdef012345",
+         "S20a0c00a0abcdef01234579",
          Accepted,
          {{0xC00A0, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45}}},
          {0xC00A}},
@@ -106,44 +105,18 @@ TEST(ParseMotLine, StoresAndFlagsAsTheRecordSays) {
          Accepted,
          {{0xFFFF8, Ramp(0x80, 8)}},
          {0xFFFF}},
-        {"missing pairs of a short line store 0x00",
-         "S2080C0020AB",
+        {"blanks after the checksum are ignored",
+         SRecord(2, 0x0C0070, {0xAB}) + "   ",
          Accepted,
-         {{0xC0020, {0xAB, 0, 0, 0}}},
-         {0xC002}},
-        {"missing pairs flag a line even after FF",
-         "S2070C0030FF",
-         Accepted,
-         {{0xC0030, {0xFF, 0, 0}}},
-         {0xC003}},
-        {"count FF on an address-only line stores 251 zeros",
-         "S2FF0C0000",
-         Accepted,
-         {{0xC0000, std::vector<int>(251, 0)}},
-         {0xC000, 0xC001, 0xC002, 0xC003, 0xC004, 0xC005, 0xC006, 0xC007, 0xC008, 0xC009, 0xC00A,
-          0xC00B, 0xC00C, 0xC00D, 0xC00E, 0xC00F}},
-        {"a non-hex character ends a pair",
-         "S2080C0040AGG11G--",
-         Accepted,
-         {{0xC0040, {0x0A, 0x00, 0x01, 0x00}}},
-         {0xC004}},
-        {"a non-hex column digit reads as 0",
-         "S2060C005Z1122",
-         Accepted,
-         {{0xC0050, {0x11, 0x22}}},
-         {0xC005}},
-        {"a non-hex count digit ends the count",
-         "S25G0C006011",
-         Accepted,
-         {{0xC0060, {0x11}}},
-         {0xC006}},
-        {"checksum and trailing text are ignored",
-         "S2050C0070AB99 trailing ZZ",
+         {{0xC0070, {0xAB}}},
+         {0xC007}},
+        {"a stray CR and text after the checksum are ignored",
+         SRecord(2, 0x0C0070, {0xAB}) + "\r trailing ZZ",
          Accepted,
          {{0xC0070, {0xAB}}},
          {0xC007}},
         {"a record of FF bytes is stored but flags nothing",
-         "S2080C0080FFFFFFFF7B",
+         SRecord(2, 0x0C0080, {0xFF, 0xFF, 0xFF, 0xFF}),
          Accepted,
          {},
          {}},
@@ -178,8 +151,8 @@ TEST(ParseMotLine, OutOfRangeStopsAtTheByteAndKeepsWhatCameBefore) {
          SRecord(2, 0x0FFFF8, Ramp(0x01, 16)),
          {{0xFFFF8, Ramp(0x01, 8)}},
          {0xFFFF}},
-        {"S1 data record lies below the image", "S1051000AABB8F", {}, {}},
-        {"S1 even at its highest address", "S104FFF0AA00", {}, {}},
+        {"S1 data record lies below the image", SRecord(1, 0x1000, {0xAA, 0xBB}), {}, {}},
+        {"S1 even at its highest address", SRecord(1, 0xFFF0, {0xAA}), {}, {}},
         {"S2 starting just below the image", SRecord(2, 0x0BFFFE, {0x11, 0x22}), {}, {}},
         {"S2 starting below and running into the image: stops at the first byte",
          SRecord(2, 0x0BFFF8, Ramp(0x01, 16)),
@@ -188,15 +161,8 @@ TEST(ParseMotLine, OutOfRangeStopsAtTheByteAndKeepsWhatCameBefore) {
         {"S2 at address 0 (top bits of the 24-bit field)", SRecord(2, 0x000000, {0x11}), {}, {}},
         {"S2 above the image in the 24-bit field", SRecord(2, 0x100000, {0x11}), {}, {}},
         {"S3 just past the image", SRecord(3, 0x00100000, {0xAA}), {}, {}},
-        {"S3 with the highest address", "S306FFFFFFFFAA00", {}, {}},
+        {"S3 with the highest address", SRecord(3, 0xFFFFFFFF, {0xAA}), {}, {}},
         {"S3 whose top byte is set", SRecord(3, 0x100C0000, {0xAA}), {}, {}},
-        {"huge count on a short line near the top",
-         "S2FF0FFFF0",
-         {{0xFFFF0, std::vector<int>(16, 0)}},
-         {0xFFFF}},
-        {"address digits cut by a non-hex character", "S2060C0G501122", {}, {}},
-        {"address field missing entirely", "S205", {}, {}},
-        {"count and junk", "S2FF!!garbage", {}, {}},
     };
     for (const FailingCase& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": \"" + c.line + "\"");
@@ -209,6 +175,55 @@ TEST(ParseMotLine, OutOfRangeStopsAtTheByteAndKeepsWhatCameBefore) {
         std::vector<std::int32_t> flagged = c.flagged;
         flagged.push_back(0xC800);
         ExpectImage(image, runs, flagged);
+    }
+}
+
+// A data record whose line ends before its count's pairs, or whose checksum does not hold,
+// is refused whole: nothing of it is stored, and the code says why. Both checks come before
+// the address is looked at, so such a line never meets the range limit.
+TEST(ParseMotLine, RefusesADataRecordWhoseCountOrChecksumDoesNotHold) {
+    using enum ParseCode::Value;
+    const std::string full = SRecord(2, 0x0DF860, Ramp(0x30, 32));
+    std::string changedDigit = SRecord(2, 0x0C0010, {0x11, 0x22, 0x33});
+    changedDigit[12] = '3'; // the second data byte now reads 0x32
+    const struct {
+        const char* what;
+        std::string line;
+        ParseCode::Value code;
+    } cases[] = {
+        {"S2 without a count", "S2", LengthMismatch},
+        {"count without an address", "S205", LengthMismatch},
+        {"count 8, one data byte and no checksum", "S2080C0020AB", LengthMismatch},
+        {"count 7, a byte of FF and no checksum", "S2070C0030FF", LengthMismatch},
+        {"count FF on an address-only line", "S2FF0C0000", LengthMismatch},
+        {"count FF near the top of the image", "S2FF0FFFF0", LengthMismatch},
+        {"count and junk", "S2FF!!garbage", LengthMismatch},
+        {"non-hex characters make the line short of its pairs", "S2080C0040AGG11G--",
+         LengthMismatch},
+        {"a count that is not hex", "S25G0C006011", LengthMismatch},
+        {"a count without room for the address and checksum", "S2030C0000F0", LengthMismatch},
+        {"a 32-byte record cut mid-line", full.substr(0, 27), LengthMismatch},
+        {"the same record without its checksum", full.substr(0, full.size() - 2), LengthMismatch},
+        {"S1 below the image, cut short: the length is checked first", "S1051000AABB",
+         LengthMismatch},
+        {"S3 cut short", SRecord(3, 0x000C0010, {0x11, 0x22}).substr(0, 16), LengthMismatch},
+        {"one changed data digit", changedDigit, BadChecksum},
+        {"a non-hex column digit", "S2060C005Z112233", BadChecksum},
+        {"a non-hex character in the data", "S2050C0070AGD3", BadChecksum},
+        {"a checksum one too high", "S2050C0070ABD4", BadChecksum},
+        {"a lower-case record with a wrong checksum", "S2050c0070abd4", BadChecksum},
+        {"S2 past the image with a wrong checksum: refused, not out of range",
+         "S2140FFFF800112233445566778899AABBCCDDEEFF00", BadChecksum},
+        {"S1 below the image with a wrong checksum", "S1051000AABB8F", BadChecksum},
+    };
+    const std::string earlier = SRecord(2, 0x0C8000, {0x12, 0x34});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": \"" + c.line + "\"");
+        MemoryImage image;
+        image.ParseMotLine(earlier);
+        EXPECT_NO_THROW(image.ParseMotLine(c.line));
+        EXPECT_EQ(image.intParseError, c.code);
+        ExpectImage(image, {{0xC8000, {0x12, 0x34}}}, {0xC800});
     }
 }
 
@@ -237,21 +252,40 @@ TEST(ParseMotLine, LaterRecordsOverwriteCellsButNeverClearFlags) {
 }
 
 TEST(ParseMotLine, JunkNeverEscapesTheImage) {
-    // Random lines built from record-like characters: the only failure allowed is the
-    // range error, the code is 0 or 9, every cell stays a byte, and every cell below FF
-    // lies in a flagged line (the image started cleared).
+    // Random lines: record-like characters, and records around the image's limits that are
+    // kept whole, have a character changed, are cut or run on into junk. The only failure
+    // allowed is the range error, the code is one the parser gives, every cell stays a byte,
+    // and every cell below FF lies in a flagged line (the image started cleared).
     std::mt19937 random(20240611);
     const std::string alphabet = "S0123456789ABCDEFabcdefs SSSS0C0F!";
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     std::uniform_int_distribution<int> length(0, 90);
-    MemoryImage image;
-    int rangeErrors = 0;
-    for (int i = 0; i < 20000; ++i) {
-        std::string line;
-        if (i % 3 != 0) line = (i % 2) ? "S2" : "S3"; // reach the data loop often
+    std::uniform_int_distribution<int> byte(0, 0xFF);
+    std::uniform_int_distribution<std::uint32_t> nearImage(kFirstAddress - 0x40, kLastAddress + 8);
+    const auto junk = [&](std::string line) {
         const int n = length(random);
         for (int k = 0; k < n; ++k)
             line += alphabet[pick(random)];
+        return line;
+    };
+    const auto damaged = [&](std::string line, int how) {
+        std::uniform_int_distribution<std::size_t> at(0, line.size() - 1);
+        if (how == 1) line[at(random)] = alphabet[pick(random)];
+        if (how == 2) line.resize(at(random));
+        if (how == 3) line = junk(line);
+        return line;
+    };
+    MemoryImage image;
+    std::map<int, int> codes;
+    int rangeErrors = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line = junk((i % 5 == 1) ? "S2" : (i % 5 == 2) ? "S3" : "");
+        if (i % 5 >= 3) {
+            std::vector<int> data(static_cast<std::size_t>(length(random) / 2));
+            for (int& b : data)
+                b = byte(random);
+            line = damaged(SRecord(1 + i % 3, nearImage(random), data), i % 4);
+        }
         try {
             image.ParseMotLine(line);
         } catch (const ImageRangeError&) {
@@ -260,10 +294,16 @@ TEST(ParseMotLine, JunkNeverEscapesTheImage) {
         } catch (const std::exception& e) {
             ADD_FAILURE() << "\"" << line << "\" threw " << e.what();
         }
+        ++codes[image.intParseError];
         const bool recordMark = !line.empty() && line[0] == 'S';
-        ASSERT_EQ(image.intParseError, recordMark ? ParseCode::Accepted : ParseCode::NoRecordMark)
-            << line;
+        ASSERT_EQ(image.intParseError == ParseCode::NoRecordMark, !recordMark) << line;
     }
+    // Every outcome came up: stored, refused for its length or its checksum, out of range.
+    EXPECT_EQ(codes.size(), 4u);
+    EXPECT_GT(codes[ParseCode::Accepted], 0);
+    EXPECT_GT(codes[ParseCode::LengthMismatch], 0);
+    EXPECT_GT(codes[ParseCode::BadChecksum], 0);
+    EXPECT_GT(codes[ParseCode::NoRecordMark], 0);
     EXPECT_GT(rangeErrors, 0); // the junk did reach the limits
     int storedBelowFF = 0;
     for (std::int32_t line = kFirstLine; line <= kLastLine; ++line) {

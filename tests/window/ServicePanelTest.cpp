@@ -240,7 +240,7 @@ TEST_F(ServicePanelTest, ChecksumBoxShowsTheSumOrWhyThereIsNone) {
 TEST_F(ServicePanelTest, DroppedFileReplacesTheImage) {
     ASSERT_GT(test::FlaggedLines(window->image), 1) << "the built-in image holds data";
     const QString path =
-        Write("drop.mot", "S0030000FC\r\nS2080E0410A1A2A3A4D1\r\nS804000000FB\r\n");
+        Write("drop.mot", "S0030000FC\r\nS2080E0410A1A2A3A44B\r\nS804000000FB\r\n");
     DropFile(path);
     EXPECT_EQ(window->Text3->text(), path);
     EXPECT_TRUE(log->boxes.empty());

@@ -1,85 +1,95 @@
 // Build-time generator: turns the firmware's S-record text into a C++ source of
 // constant lines, so that the writer carries its firmware and reads no file for it.
-// It refuses (and so fails the build) a table that the writer could not hold:
-// more than 9000 lines, a line that is not upper-case S-record text, or a data
-// byte outside the flash range 0xC0000..0xFFFFF.
+// It refuses (and so fails the build) a file that breaks the firmware file's rules
+// (FirmwareFile.h), naming the file and line. With --figures it prints what a Start run
+// makes of the file instead, for scripts that check a run against it.
 
-#include <cstdio>
+#include "firmware/FirmwareFile.h"
+#include "frames/LongFrames.h"
+
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <vector>
 
+namespace krv9 {
 namespace {
-
-constexpr std::size_t kMaxLines = 9000;
-constexpr long kFirstAddress = 0xC0000;
-constexpr long kLastAddress = 0xFFFFF;
-
-bool IsRecordText(const std::string& line) {
-    if (line.size() < 4 || line[0] != 'S') return false;
-    for (std::size_t i = 1; i < line.size(); ++i) {
-        const char c = line[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-    }
-    return true;
-}
-
-// Data bytes of S1/S2/S3 records must land inside the flash range.
-bool DataInsideImage(const std::string& line) {
-    const int type = line[1] - '0';
-    if (type < 1 || type > 3) return true;
-    const std::size_t addressDigits = 2 * (type + 1);
-    if (line.size() < 4 + addressDigits) return false;
-    const long count = std::stol(line.substr(2, 2), nullptr, 16);
-    const long address = std::stol(line.substr(4, addressDigits), nullptr, 16);
-    const long dataBytes = count - static_cast<long>(addressDigits / 2) - 1;
-    if (dataBytes <= 0) return true;
-    return address >= kFirstAddress && address + dataBytes - 1 <= kLastAddress;
-}
 
 int Fail(const std::string& path, std::size_t lineNo, const std::string& why) {
     std::cerr << path << ":" << lineNo << ": error: " << why << "\n";
     return 1;
 }
 
-} // namespace
+// The 1 KB blocks that a Start run writes, from the bottom of the image up to `lastLine`.
+int BlocksToWrite(const MemoryImage& image, std::int32_t lastLine) {
+    int blocks = 0;
+    for (std::int32_t line = kFirstLine; line <= lastLine; line += kLinesPerBlock)
+        blocks += BlockCarriesData(image, line) ? 1 : 0;
+    return blocks;
+}
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: mot2cpp <firmware.mot> <output.cpp>\n";
-        return 2;
-    }
-    const std::string inPath = argv[1];
-    std::ifstream in(inPath);
-    if (!in) return Fail(inPath, 0, "cannot open the firmware file");
+int FlaggedLines(const MemoryImage& image) {
+    int flagged = 0;
+    for (std::int32_t line = kFirstLine; line <= kLastLine; ++line)
+        flagged += image.blnLinePresent[line] ? 1 : 0;
+    return flagged;
+}
 
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t lineNo = lines.size() + 1;
-        if (lineNo > kMaxLines)
-            return Fail(inPath, lineNo, "more than 9000 lines: the record table holds 9000");
-        if (!IsRecordText(line))
-            return Fail(inPath, lineNo, "not an S-record line in upper-case hexadecimal");
-        if (!DataInsideImage(line))
-            return Fail(inPath, lineNo, "record data lies outside 0xC0000..0xFFFFF");
-        lines.push_back(line);
-    }
-    if (lines.empty()) return Fail(inPath, 0, "the firmware file holds no record");
+// One figure a line, name and value: the file's lines, data records and data bytes; the
+// image's flagged lines; the blocks a Start run writes, and those it writes in hidden mode
+// (which adds the top 4 KB).
+void PrintFigures(const FirmwareFile& file) {
+    std::cout << "lines " << file.lines.size() << "\n"
+              << "data-records " << file.dataRecords.size() << "\n"
+              << "data-bytes " << file.DataBytes() << "\n"
+              << "flagged-lines " << FlaggedLines(file.image) << "\n"
+              << "blocks " << BlocksToWrite(file.image, kLastNormalLine) << "\n"
+              << "hidden-blocks " << BlocksToWrite(file.image, kLastLine) << "\n";
+}
 
-    std::ofstream out(argv[2]);
+bool WriteSource(const FirmwareFile& file, const std::string& inPath, std::ofstream& out) {
     out << "// Generated from " << inPath.substr(inPath.find_last_of('/') + 1)
         << " at build time. Do not edit.\n"
         << "#include \"firmware/FirmwareData.h\"\n\n"
         << "namespace krv9::firmware_data {\n\n"
-        << "const std::size_t kLineCount = " << lines.size() << ";\n\n"
+        << "const std::size_t kLineCount = " << file.lines.size() << ";\n\n"
         << "const char* const kLines[] = {\n";
-    for (const std::string& l : lines)
-        out << "    \"" << l << "\",\n";
+    // The rules leave nothing in a line but "S" and hex digits, so it stands in quotes as is.
+    for (const std::string& line : file.lines)
+        out << "    \"" << line << "\",\n";
     out << "};\n\n} // namespace krv9::firmware_data\n";
     out.close();
-    if (!out) return Fail(argv[2], 0, "cannot write the generated source");
+    return static_cast<bool>(out);
+}
+
+int Run(int argc, char** argv) {
+    const bool figures = argc == 3 && std::string(argv[1]) == "--figures";
+    if (argc != 3) {
+        std::cerr << "usage: mot2cpp <firmware.mot> <output.cpp>\n"
+                  << "       mot2cpp --figures <firmware.mot>\n";
+        return 2;
+    }
+    const std::string inPath = argv[figures ? 2 : 1];
+    std::ifstream in(inPath);
+    if (!in) return Fail(inPath, 0, "cannot open the firmware file");
+    FirmwareFile file;
+    try {
+        file = ReadFirmwareFile(in);
+    } catch (const FirmwareFileError& error) {
+        return Fail(inPath, error.lineNumber, error.what());
+    }
+    if (figures) {
+        PrintFigures(file);
+        return 0;
+    }
+    std::ofstream out(argv[2]);
+    if (!WriteSource(file, inPath, out))
+        return Fail(argv[2], 0, "cannot write the generated source");
     return 0;
+}
+
+} // namespace
+} // namespace krv9
+
+int main(int argc, char** argv) {
+    return krv9::Run(argc, argv);
 }
