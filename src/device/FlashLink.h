@@ -35,10 +35,10 @@ public:
 private:
     // Sends the inline command and waits for `awaited` bytes; returns the count.
     std::int16_t SendInline(std::string_view command, std::int16_t awaited);
-    // Sends bytLongFrame up to `tries` times until the reply is one of the accepted codes,
+    // Sends bytLongFrame up to the command's tries until the reply is one it accepts,
     // which it returns; kRetriesUsedUp when none came. `rebuild`, when given, fills the
     // frame afresh before every try; otherwise the same bytes go out again.
-    std::int16_t SendLongFrame(int tries, std::int16_t acceptA, std::int16_t acceptB,
+    std::int16_t SendLongFrame(const LongFrameCommand& command,
                                const std::function<void()>& rebuild = {});
     bool BlockHoldsData(std::int32_t firstLine) const;
 

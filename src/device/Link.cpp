@@ -14,12 +14,6 @@ namespace {
 
 constexpr const char* kSettingsOfButton[] = {"9600,n,8,1", "38400,n,8,1", "57600,n,8,1"};
 
-// The long frame goes out in two writes; the first stage waits for the echo of the
-// first write, the second for the echo of the second plus the 4-byte reply.
-constexpr std::size_t kFirstWrite = 512;
-constexpr std::int32_t kFirstStage = 512;
-constexpr std::int32_t kSecondStage = 524;
-
 constexpr const char* kProgramName = "krv9-writer";
 
 // "krv9-writer: COM1 (/dev/ttyUSB0): Permission denied"; with no COM item checked there
@@ -111,12 +105,12 @@ std::int32_t Link::TransferLongFrame(std::vector<std::uint8_t>& data) {
     std::int32_t count = 0;
     ApplySettings(kFlashLinkLastButton);
     const std::span<const std::uint8_t> frame(frames_.bytLongFrame);
-    port_.Output(frame.first(kFirstWrite));
+    port_.Output(frame.first(kLongFirstWrite));
     timer_.SetEnabled(true); // the only reply window of this call
-    CollectStage(kFirstStage, kFirstStage, count, data);
+    CollectStage(kLongFirstStage, kLongFirstStage, count, data);
     // The second half goes out even when the first wait ran out.
-    port_.Output(frame.subspan(kFirstWrite));
-    CollectStage(kSecondStage, kLongExchange, count, data);
+    port_.Output(frame.subspan(kLongFirstWrite));
+    CollectStage(kLongSecondStage, kLongExchange, count, data);
     if (count >= kLongExchange) timer_.SetEnabled(false);
     return count;
 }
@@ -129,7 +123,7 @@ std::int32_t Link::TransferShortFrame(std::int16_t intCommMode, std::vector<std:
         BuildPrefixedFrame(frames_.bytPrefixedFrame, frames_.bytShortFrame);
         frame = frames_.bytPrefixedFrame;
     }
-    const auto awaited = static_cast<std::int32_t>(frame.size()) + kServiceAnswerSize;
+    const std::int32_t awaited = ServiceFrameAwaited(intCommMode);
     port_.Output(frame);
     timer_.SetEnabled(true);
     CollectStage(awaited, awaited, count, data);

@@ -17,24 +17,12 @@
 
 namespace krv9 {
 
-// Link modes: 0 entered with "QX~E", 1 with "FL", 2 the flash link "QX~FLASH".
-inline constexpr std::int16_t kLinkMode0 = 0;
-inline constexpr std::int16_t kLinkMode1 = 1;
-inline constexpr std::int16_t kLinkMode2 = 2;
-
 // How far the settings rule reaches: the service links and the port command consult the
 // 9600 and 38400 buttons only, the flash link and the model check all three.
 inline constexpr int kServiceLinkLastButton = kBaud38400Button;
 inline constexpr int kFlashLinkLastButton = kBaud57600Button;
 // An operation given an unknown link mode consults no button at all.
 inline constexpr int kNoBaudButton = kBaud9600Button - 1;
-
-// The plain reply: two letters, CR, LF. In link modes 0 and 1 the device answers a frame
-// with 20 bytes of its own (a copy of a data frame, or a plain reply and filler).
-inline constexpr std::int16_t kPlainReplySize = 4;
-inline constexpr std::int16_t kServiceAnswerSize = 20;
-// A complete flash-link exchange: the frame's echo and the plain reply behind it.
-inline constexpr std::int16_t kLongExchange = kLongFrameSize + kPlainReplySize;
 
 // Results: a frame-exchanging operation that used up its tries without an accepted
 // reply; an inline-waiting operation when anything goes wrong; a frame-exchanging
