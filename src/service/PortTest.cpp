@@ -17,10 +17,11 @@ std::int16_t PortTest::SendPortCommand() {
         }
     }
 
-    return link_.RunOperation(kInlineError, [&]() -> std::int16_t {
-        link_.Port().Output(command);
-        if (link_.WaitForReply(kPortAwaited) < kPortAwaited) return kInlineError;
-        return GetFramedReplyCode(link_.bytReceived, kPortReplyPos);
+    return link_.RunOperation(kInlineError, [&] {
+        link_.SetStep(std::string(kPortTestStep));
+        // Every answer the decoder knows is the pin's state or the device's word on it.
+        return link_.SendTextCommand(command, kPortReplyPos, kPortAwaited, GetFramedReplyCode,
+                                     [](std::int16_t code) { return code != kReplyUnknown; });
     });
 }
 

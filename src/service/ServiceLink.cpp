@@ -1,5 +1,6 @@
 #include "service/ServiceLink.h"
 
+#include "device/FailureReport.h"
 #include "device/Replies.h"
 #include "image/HexText.h"
 
@@ -52,12 +53,14 @@ std::int16_t ServiceLink::SendCommandWord(std::string_view strCommand, std::int1
             frames_.BuildEndFrame(intCommMode);
         else
             return kUnknownWord;
+        link_.SetStep(std::string(kCommandWordStep) + " " + std::string(strCommand));
         // Built once: every try sends the same bytes.
         for (int attempt = 0; attempt < kServiceTries; ++attempt) {
             if (SendServiceFrame(intCommMode) < mode.awaited) continue;
             const std::int16_t code = GetReplyCode(link_.bytReceived, mode.replyPos);
             if (kCommandWordAccepted.Has(code)) return code;
         }
+        link_.ReportRefusal(kServiceTries, link_.bytReceived, mode.replyPos);
         return kRetriesUsedUp;
     });
 }
@@ -65,15 +68,20 @@ std::int16_t ServiceLink::SendCommandWord(std::string_view strCommand, std::int1
 std::int16_t ServiceLink::WriteLineFrame(std::int16_t intCommMode,
                                          const std::function<void()>& buildFrame) {
     const ModeConstants mode = ConstantsOf(intCommMode);
+    // What decided the last try: the device's copy, or its answer to the OK frame. The
+    // answer to an NG frame decides nothing and is not what a failure line should show.
+    std::vector<std::uint8_t> decisive;
     for (int attempt = 0; attempt < kServiceTries; ++attempt) {
         // Rebuilt every try: the answer frame of the last try overwrote bytes 0..3.
         buildFrame();
-        if (SendServiceFrame(intCommMode) < mode.awaited) continue;
+        const std::int16_t count = SendServiceFrame(intCommMode);
+        decisive = link_.bytReceived;
+        if (count < mode.awaited) continue;
         if (frames_.CheckFrameEcho(mode.replyPos) == 1) {
             frames_.BuildOkFrame();
-            if (SendServiceFrame(intCommMode) >= mode.awaited &&
-                GetReplyCode(link_.bytReceived, mode.replyPos) == kReplyOK)
-                return 0;
+            const bool answered = SendServiceFrame(intCommMode) >= mode.awaited;
+            decisive = link_.bytReceived;
+            if (answered && GetReplyCode(link_.bytReceived, mode.replyPos) == kReplyOK) return 0;
         } else {
             // The copy came back wrong (or could not be compared): the device is told so
             // and the line goes out again; what it says to the NG frame does not matter.
@@ -81,6 +89,7 @@ std::int16_t ServiceLink::WriteLineFrame(std::int16_t intCommMode,
             SendServiceFrame(intCommMode);
         }
     }
+    link_.ReportRefusal(kServiceTries, decisive, mode.replyPos);
     return kRetriesUsedUp;
 }
 
@@ -90,6 +99,7 @@ std::int16_t ServiceLink::WriteFlashImage(std::int16_t intCommMode) {
         for (std::int32_t line = kFirstLine; line <= kLastNormalLine; ++line) {
             panel_.SetStatusText(LineAddressText(line));
             if (!image_.blnLinePresent[line]) continue;
+            link_.SetStep(StepAt(kLineStep, line));
             const auto build = [&] { frames_.BuildDataFrame(intCommMode, line); };
             if (WriteLineFrame(intCommMode, build) != 0)
                 return kRetriesUsedUp; // later lines stay unsent
