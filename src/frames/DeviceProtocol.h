@@ -174,8 +174,8 @@ inline constexpr LongFrameCommand kEndFrame{{'E', 'D'}, {kReplyOK, kReplyED}, 10
 // The reply to a long frame stands behind its echo; the exchange is complete with it.
 inline constexpr std::int16_t kLongReplyPos = kLongFrameSize;
 inline constexpr std::int16_t kLongExchange = kLongReplyPos + kPlainReplySize;
-// The frame goes out in two writes; the device's echo of each comes back before the next
-// write, the reply after the second.
+// The frame goes out in two writes: the first stage awaits the echo of the first write,
+// the second the echo of the second write and the reply behind it.
 inline constexpr std::size_t kLongFirstWrite = 512;
 inline constexpr std::int32_t kLongFirstStage = kLongFirstWrite;
 inline constexpr std::int32_t kLongSecondStage = kLongFrameSize - kLongFirstWrite + kPlainReplySize;
