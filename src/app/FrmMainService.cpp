@@ -45,7 +45,7 @@ void FrmMain::Command1_Click() {
 }
 void FrmMain::cmbErase_Click() {
     RunManualButton(cmbErase, kDisable, kReplyOK, "Erased.", "Erase failed.",
-                    [this] { return service.SendCommandWord("ERASE", kLinkMode0, 0); });
+                    [this] { return service.SendCommandWord(kEraseWordName, kLinkMode0, 0); });
 }
 void FrmMain::cmbWrite_Click() {
     RunManualButton(cmbWrite, kHourglass, kReplyOK, "Write OK.", "Write failed.",
@@ -53,7 +53,7 @@ void FrmMain::cmbWrite_Click() {
 }
 void FrmMain::cmbEnd_Click() {
     RunManualButton(cmbEnd, kDisable, kReplyOK, "Disconnected", "Disconnect failed.",
-                    [this] { return service.SendCommandWord("END", kLinkMode0, 0); });
+                    [this] { return service.SendCommandWord(kEndWordName, kLinkMode0, 0); });
 }
 
 // Link mode 1.
@@ -63,7 +63,7 @@ void FrmMain::Command4_Click() {
 }
 void FrmMain::Command7_Click() {
     RunManualButton(Command7, kDisable, kReplyOK, "Erased.", "Erase failed.",
-                    [this] { return service.SendCommandWord("ERASE", kLinkMode1, 0); });
+                    [this] { return service.SendCommandWord(kEraseWordName, kLinkMode1, 0); });
 }
 void FrmMain::Command6_Click() {
     RunManualButton(Command6, kHourglass, kReplyOK, "Write completed.", "Write failed.",
@@ -71,7 +71,7 @@ void FrmMain::Command6_Click() {
 }
 void FrmMain::Command5_Click() {
     RunManualButton(Command5, kDisable, kReplyOK, "Disconnected.", "Disconnect failed.",
-                    [this] { return service.SendCommandWord("END", kLinkMode1, 0); });
+                    [this] { return service.SendCommandWord(kEndWordName, kLinkMode1, 0); });
 }
 
 // Link mode 2, the flash link.

@@ -60,11 +60,11 @@ void FrmMain::RunMacroSequence(std::int16_t Index) {
             ShowResult(false, QStringLiteral("Write failed."));
         else if (flash.ConnectDevice(Index) != kReplyOK)
             ShowResult(false, QStringLiteral("Connect failed."));
-        else if (service.SendCommandWord("ERASE", Index, 0) != 0)
+        else if (service.SendCommandWord(kEraseWordName, Index, 0) != 0)
             ShowResult(false, QStringLiteral("Erase failed."));
         else if (service.WriteFlashImage(Index) != 0)
             ShowResult(false, QStringLiteral("Write failed."));
-        else if (service.SendCommandWord("END", Index, 0) != 0)
+        else if (service.SendCommandWord(kEndWordName, Index, 0) != 0)
             ShowResult(false, QStringLiteral("Disconnect failed."));
         else
             ShowResult(true, QStringLiteral("FLASH Memory writing completed."));

@@ -33,12 +33,14 @@ public:
     std::int16_t EndFlashSession();
 
 private:
-    // Sends the inline command and waits for `awaited` bytes; returns the count.
-    std::int16_t SendInline(std::string_view command, std::int16_t awaited);
-    // Sends bytLongFrame up to `tries` times until the reply is one of the accepted codes,
-    // which it returns; kRetriesUsedUp when none came. `rebuild`, when given, fills the
-    // frame afresh before every try; otherwise the same bytes go out again.
-    std::int16_t SendLongFrame(int tries, std::int16_t acceptA, std::int16_t acceptB,
+    // The text command's step: sends it once and decodes what stands behind its echo; the
+    // code when the command accepts it, else kInlineError, said on the failure sink.
+    std::int16_t SendTextCommand(const TextCommand& command, Link::ReplyDecoder decode);
+    // The step `step`: sends bytLongFrame up to the command's tries until the reply is one
+    // it accepts, which it returns; kRetriesUsedUp when none came, said on the failure
+    // sink. `rebuild`, when given, fills the frame afresh before every try; otherwise the
+    // same bytes go out again.
+    std::int16_t SendLongFrame(const LongFrameCommand& command, std::string step,
                                const std::function<void()>& rebuild = {});
 
     Link& link_;

@@ -1,5 +1,6 @@
 #include "device/Link.h"
 
+#include "device/FailureReport.h"
 #include "frames/ShortFrameLayouts.h"
 
 #include <QCoreApplication>
@@ -13,24 +14,6 @@ namespace krv9 {
 namespace {
 
 constexpr const char* kSettingsOfButton[] = {"9600,n,8,1", "38400,n,8,1", "57600,n,8,1"};
-
-// The long frame goes out in two writes; the first stage waits for the echo of the
-// first write, the second for the echo of the second plus the 4-byte reply.
-constexpr std::size_t kFirstWrite = 512;
-constexpr std::int32_t kFirstStage = 512;
-constexpr std::int32_t kSecondStage = 524;
-
-constexpr const char* kProgramName = "krv9-writer";
-
-// "krv9-writer: COM1 (/dev/ttyUSB0): Permission denied"; with no COM item checked there
-// is no path to name, and the port's own complaint would only say the same.
-std::string FailureLine(std::int16_t com, const std::string& path, const std::string& reason) {
-    const std::string head = std::string(kProgramName) + ": ";
-    if (com == kNoComPort) return head + "no COM port is checked in the \"COM port\" menu";
-    std::string where = "COM" + std::to_string(com);
-    if (!path.empty()) where += " (" + path + ")";
-    return head + where + ": " + reason;
-}
 
 std::string ReasonOf(std::exception_ptr failure) {
     try {
@@ -69,13 +52,21 @@ void Link::ClosePort() noexcept {
     }
 }
 
-void Link::ReportFailure(std::exception_ptr failure) noexcept {
+void Link::Report(const std::function<std::string()>& reason) noexcept {
     try {
-        if (failureSink_)
-            failureSink_(FailureLine(comPort_, port_.DevicePath(), ReasonOf(failure)));
+        if (failureSink_) failureSink_(FailureLine(comPort_, port_.DevicePath(), reason()));
     } catch (...) {
         // Saying why must never turn a failed operation into a crash.
     }
+}
+
+void Link::ReportFailure(std::exception_ptr failure) noexcept {
+    Report([&] { return (step_.empty() ? "" : step_ + ": ") + ReasonOf(failure); });
+}
+
+void Link::ReportRefusal(int tries, const std::vector<std::uint8_t>& answer,
+                         std::int16_t replyPos) noexcept {
+    Report([&] { return RefusalReason(step_, tries, answer, replyPos); });
 }
 
 void Link::LetEventsRun() {
@@ -111,12 +102,12 @@ std::int32_t Link::TransferLongFrame(std::vector<std::uint8_t>& data) {
     std::int32_t count = 0;
     ApplySettings(kFlashLinkLastButton);
     const std::span<const std::uint8_t> frame(frames_.bytLongFrame);
-    port_.Output(frame.first(kFirstWrite));
+    port_.Output(frame.first(kLongFirstWrite));
     timer_.SetEnabled(true); // the only reply window of this call
-    CollectStage(kFirstStage, kFirstStage, count, data);
+    CollectStage(kLongFirstStage, kLongFirstStage, count, data);
     // The second half goes out even when the first wait ran out.
-    port_.Output(frame.subspan(kFirstWrite));
-    CollectStage(kSecondStage, kLongExchange, count, data);
+    port_.Output(frame.subspan(kLongFirstWrite));
+    CollectStage(kLongSecondStage, kLongExchange, count, data);
     if (count >= kLongExchange) timer_.SetEnabled(false);
     return count;
 }
@@ -129,12 +120,24 @@ std::int32_t Link::TransferShortFrame(std::int16_t intCommMode, std::vector<std:
         BuildPrefixedFrame(frames_.bytPrefixedFrame, frames_.bytShortFrame);
         frame = frames_.bytPrefixedFrame;
     }
-    const auto awaited = static_cast<std::int32_t>(frame.size()) + kServiceAnswerSize;
+    const std::int32_t awaited = ServiceFrameAwaited(intCommMode);
     port_.Output(frame);
     timer_.SetEnabled(true);
     CollectStage(awaited, awaited, count, data);
     if (count >= awaited) timer_.SetEnabled(false);
     return count;
+}
+
+std::int16_t Link::SendTextCommand(std::string_view text, std::int16_t replyPos,
+                                   std::int16_t awaited, ReplyDecoder decode,
+                                   const std::function<bool(std::int16_t)>& accepts) {
+    port_.Output(std::string(text));
+    if (WaitForReply(awaited) >= awaited) {
+        const std::int16_t code = decode(bytReceived, replyPos);
+        if (accepts(code)) return code;
+    }
+    ReportRefusal(1, bytReceived, replyPos);
+    return kInlineError;
 }
 
 std::int16_t Link::TransferFrame(std::int16_t intCommMode) {

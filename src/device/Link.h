@@ -13,14 +13,10 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace krv9 {
-
-// Link modes: 0 entered with "QX~E", 1 with "FL", 2 the flash link "QX~FLASH".
-inline constexpr std::int16_t kLinkMode0 = 0;
-inline constexpr std::int16_t kLinkMode1 = 1;
-inline constexpr std::int16_t kLinkMode2 = 2;
 
 // How far the settings rule reaches: the service links and the port command consult the
 // 9600 and 38400 buttons only, the flash link and the model check all three.
@@ -28,13 +24,6 @@ inline constexpr int kServiceLinkLastButton = kBaud38400Button;
 inline constexpr int kFlashLinkLastButton = kBaud57600Button;
 // An operation given an unknown link mode consults no button at all.
 inline constexpr int kNoBaudButton = kBaud9600Button - 1;
-
-// The plain reply: two letters, CR, LF. In link modes 0 and 1 the device answers a frame
-// with 20 bytes of its own (a copy of a data frame, or a plain reply and filler).
-inline constexpr std::int16_t kPlainReplySize = 4;
-inline constexpr std::int16_t kServiceAnswerSize = 20;
-// A complete flash-link exchange: the frame's echo and the plain reply behind it.
-inline constexpr std::int16_t kLongExchange = kLongFrameSize + kPlainReplySize;
 
 // Results: a frame-exchanging operation that used up its tries without an accepted
 // reply; an inline-waiting operation when anything goes wrong; a frame-exchanging
@@ -67,10 +56,11 @@ public:
     void ClosePort() noexcept;
 
     // Runs one device operation the same way every time: open the port, run the body,
-    // turn any run-time failure into errorResult (saying why on the failure sink), and
-    // close the port on every path.
+    // turn any run-time failure into errorResult (saying why, and in which step, on the
+    // failure sink), and close the port on every path.
     template <typename Body> std::int16_t RunOperation(std::int16_t errorResult, Body&& body) {
         std::int16_t result = errorResult;
+        step_.clear();
         try {
             OpenPort();
             result = body();
@@ -87,6 +77,17 @@ public:
     // Where failures are reported; standard error unless replaced (tests capture it).
     void SetFailureSink(FailureSink sink) { failureSink_ = std::move(sink); }
 
+    // The step of the running operation that a failure line names ("model check", "block
+    // C1400"); an operation sets it before it talks to the device, and the next operation
+    // starts without one.
+    void SetStep(std::string step) { step_ = std::move(step); }
+    // The step's tries are used up without an accepted reply: one line on the failure sink
+    // with the step, the tries and what the device last sent, read from `answer` (the
+    // receive buffer of the deciding exchange, its own bytes from `replyPos`), or that
+    // nothing came in time. Never throws.
+    void ReportRefusal(int tries, const std::vector<std::uint8_t>& answer,
+                       std::int16_t replyPos) noexcept;
+
     // Inline wait for `awaited` bytes after a command went out: the reply window is
     // opened, events run until enough bytes wait or the window closes, then every
     // waiting byte replaces bytReceived. Returns the received count.
@@ -95,6 +96,15 @@ public:
     // Sends the frame of the link mode and collects echo and answer within one reply
     // window; bytReceived is replaced with what came. Returns the received count.
     std::int16_t TransferFrame(std::int16_t intCommMode);
+
+    // Decodes the reply that stands at a position of the receive buffer.
+    using ReplyDecoder = std::int16_t (*)(const std::vector<std::uint8_t>&, std::int16_t);
+    // One text command of the current step, sent once: waits inline for `awaited` bytes and
+    // decodes the reply at `replyPos`. The code when `accepts` takes it; else kInlineError,
+    // said on the failure sink.
+    std::int16_t SendTextCommand(std::string_view text, std::int16_t replyPos, std::int16_t awaited,
+                                 ReplyDecoder decode,
+                                 const std::function<bool(std::int16_t)>& accepts);
 
 private:
     // One pass of a wait: lets pending window events run, blocking until at least one
@@ -106,8 +116,9 @@ private:
                       std::vector<std::uint8_t>& data);
     std::int32_t TransferLongFrame(std::vector<std::uint8_t>& data);
     std::int32_t TransferShortFrame(std::int16_t intCommMode, std::vector<std::uint8_t>& data);
-    // One line naming the port and the reason, to the failure sink. Never throws.
+    // One line naming the port, the step and the reason, to the failure sink. Never throws.
     void ReportFailure(std::exception_ptr failure) noexcept;
+    void Report(const std::function<std::string()>& reason) noexcept;
 
     SerialPort& port_;
     Panel& panel_;
@@ -115,6 +126,7 @@ private:
     FrameBuffers& frames_;
     std::int16_t comPort_ = kFirstComPort; // the number the port was last opened with
     FailureSink failureSink_;
+    std::string step_;
 };
 
 } // namespace krv9

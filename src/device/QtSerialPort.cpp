@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
@@ -22,6 +23,11 @@ qint32 BaudOf(const std::string& settings) {
     if (rate == "57600") return 57600;
     throw LinkError("unsupported line settings \"" + settings + "\"");
 }
+
+// A line that hung up (adapter unplugged, device gone, the far end closed) fails whatever
+// call comes next with whatever errno that call left ("Inappropriate ioctl for device",
+// "Input/output error"); the user is told what happened instead.
+constexpr const char* kLineWentAway = "the line went away (device unplugged or hung up)";
 
 // A write hands its bytes to the OS within this long, or the line is stuck.
 constexpr int kWriteWaitMs = 1000;
@@ -60,8 +66,17 @@ QtSerialPort::~QtSerialPort() {
 }
 
 void QtSerialPort::Fail() const {
-    // The link names the port and its path; the error carries the system's words alone.
+    // The link names the port and its path; the error carries the reason alone.
+    if (LineWentAway()) throw LinkError(kLineWentAway);
     throw LinkError(port_.errorString().toStdString());
+}
+
+bool QtSerialPort::LineWentAway() const {
+    if (port_.error() == QSerialPort::ResourceError) return true;
+    // A hung-up terminal reports it on its descriptor whatever is asked (no events needed).
+    const int fd = port_.isOpen() ? port_.handle() : -1;
+    pollfd line{fd, 0, 0};
+    return fd >= 0 && ::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 void QtSerialPort::ThrowIfFailed() const {

@@ -33,8 +33,10 @@ public:
 private:
     void ApplyLine();           // settings_ onto the open port
     void ThrowIfFailed() const; // an error the port reported since it opened
-    // Throws LinkError with the system's reason for the port's last error.
+    // Throws LinkError with the reason for the port's last error: the system's words, or
+    // that the line went away.
     [[noreturn]] void Fail() const;
+    bool LineWentAway() const;
 
     QSerialPort port_;
     std::string settings_ = "9600,n,8,1";

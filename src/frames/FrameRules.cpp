@@ -2,6 +2,7 @@
 
 #include "image/HexText.h"
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 
@@ -9,9 +10,7 @@ namespace krv9 {
 
 namespace {
 
-constexpr std::uint8_t kHeaderFirst = 0xFF;
-constexpr std::uint8_t kHeaderSecond = 0xFE;
-constexpr std::size_t kSummedFrom = 2; // the header is not summed
+constexpr std::size_t kSummedFrom = kFrameHead.size(); // the head is not summed
 
 std::string HexOf(std::int64_t value) {
     return "0x" + UpperHex(static_cast<std::uint32_t>(value));
@@ -20,10 +19,9 @@ std::string HexOf(std::int64_t value) {
 } // namespace
 
 void PutFrameHead(std::span<std::uint8_t> frame, FrameCommand command) {
-    frame[0] = kHeaderFirst;
-    frame[1] = kHeaderSecond;
-    frame[2] = static_cast<std::uint8_t>(command.first);
-    frame[3] = static_cast<std::uint8_t>(command.second);
+    std::copy(kFrameHead.begin(), kFrameHead.end(), frame.begin());
+    frame[kFrameHead.size()] = static_cast<std::uint8_t>(command.first);
+    frame[kFrameHead.size() + 1] = static_cast<std::uint8_t>(command.second);
 }
 
 std::uint8_t FrameChecksum(std::span<const std::uint8_t> frame) {

@@ -1,7 +1,10 @@
 #pragma once
-// What every frame of the device shares: the sizes of the frame buffers, the FF FE header
-// and two command letters that open a flash-link frame, the checksum rule, and the split
-// of an image line's byte address into the bytes a frame carries.
+// What every frame of the device shares: the frame buffers' types, the head and command
+// letters that open a flash-link frame, the checksum rule, and the split of an image
+// line's byte address into the bytes a frame carries. The sizes and bytes themselves are
+// the device's vocabulary (frames/DeviceProtocol.h).
+
+#include "frames/DeviceProtocol.h"
 
 #include <array>
 #include <cstddef>
@@ -11,28 +14,9 @@
 
 namespace krv9 {
 
-// The 20-byte frame of the service links 0 and 1, its 23-byte "CL~" form of link 1, the
-// 25-byte flash-link variants of three of them, and the 1032-byte flash-link frame.
-inline constexpr std::size_t kShortFrameSize = 20;
-inline constexpr std::size_t kPrefixedFrameSize = 23;
-inline constexpr std::size_t kLongVariantSize = 25;
-inline constexpr std::size_t kLongFrameSize = 1032;
-
 using ShortFrame = std::array<std::uint8_t, kShortFrameSize>;
 using PrefixedFrame = std::array<std::uint8_t, kPrefixedFrameSize>;
 using LongFrame = std::array<std::uint8_t, kLongFrameSize>;
-
-// The two command letters behind the header: erase list, block write, link end.
-struct FrameCommand {
-    char first;
-    char second;
-};
-inline constexpr FrameCommand kEraseCommand{'B', 'E'};
-inline constexpr FrameCommand kWriteCommand{'P', 'G'};
-inline constexpr FrameCommand kEndCommand{'E', 'D'};
-
-// A flash-link frame's parameters start behind the header and the command letters.
-inline constexpr std::size_t kFrameParamStart = 4;
 
 // Writes the header FF FE and the command letters into bytes 0..3 of `frame`.
 void PutFrameHead(std::span<std::uint8_t> frame, FrameCommand command);

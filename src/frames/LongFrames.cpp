@@ -7,9 +7,8 @@ namespace krv9 {
 
 namespace {
 
-constexpr std::uint8_t kFiller = 0xFF;
 // The write frame's 1024 data bytes follow its three address bytes.
-constexpr std::size_t kBlockDataStart = kFrameParamStart + 3;
+constexpr std::size_t kBlockDataStart = kFrameParamStart + kAddressSize;
 static_assert(kBlockDataStart + kLinesPerBlock * std::tuple_size_v<MemoryImage::Line> ==
                   kLongFrameSize - 1,
               "a block's data reaches exactly up to the checksum");
@@ -18,7 +17,7 @@ static_assert(kBlockDataStart + kLinesPerBlock * std::tuple_size_v<MemoryImage::
 // The write frame needs no filler: its address and data reach up to the checksum.
 void StartListFrame(LongFrame& frame, FrameCommand command) {
     PutFrameHead(frame, command);
-    std::fill(frame.begin() + kFrameParamStart, frame.end() - 1, kFiller);
+    std::fill(frame.begin() + kFrameParamStart, frame.end() - 1, kListFiller);
 }
 
 void PutEntry(LongFrame& frame, std::size_t at, std::uint32_t entry) {
@@ -35,7 +34,7 @@ bool BlockCarriesData(const MemoryImage& image, std::int32_t firstLine) {
 }
 
 void BuildEraseList(LongFrame& frame, bool withTopBlock) {
-    StartListFrame(frame, kEraseCommand);
+    StartListFrame(frame, kEraseFrame.letters);
     std::size_t at = kFrameParamStart;
     for (std::uint32_t entry : kEraseList) {
         PutEntry(frame, at, entry);
@@ -46,7 +45,7 @@ void BuildEraseList(LongFrame& frame, bool withTopBlock) {
 }
 
 void BuildEndList(LongFrame& frame) {
-    StartListFrame(frame, kEndCommand);
+    StartListFrame(frame, kEndFrame.letters);
     PutFrameChecksum(frame);
 }
 
@@ -56,7 +55,7 @@ void BuildBlockFrame(LongFrame& frame, const MemoryImage& image, std::int32_t fi
     if (!LineTable<char>::Contains(firstLine)) throw ImageRangeError(firstLine);
     if (!LineTable<char>::Contains(lastLine)) throw ImageRangeError(lastLine);
 
-    PutFrameHead(frame, kWriteCommand);
+    PutFrameHead(frame, kBlockFrame.letters);
     const AddressBytes address = SplitLineAddress(firstLine);
     frame[kFrameParamStart] = address.bits23to16;
     frame[kFrameParamStart + 1] = address.bits15to8;

@@ -10,16 +10,6 @@
 
 namespace krv9 {
 
-// A write frame carries 64 image lines, 1 KB of flash.
-inline constexpr std::int32_t kLinesPerBlock = 64;
-
-// Flash blocks erased by the erase list, each named by its last address but one; the
-// list has no count, the 0xFF filler behind the last entry ends it.
-inline constexpr std::uint32_t kEraseList[] = {0x000FEFFE, 0x000FDFFE, 0x000FBFFE, 0x000F9FFE,
-                                               0x000F7FFE, 0x000EFFFE, 0x000DFFFE, 0x000CFFFE};
-// The block that ends at 0xFFFFF: the ninth entry, in hidden mode only.
-inline constexpr std::uint32_t kTopBlockEntry = 0x000FFFFE;
-
 // True when any of the 64 lines of the block from `firstLine` holds data: only such a block
 // goes out in a write frame.
 bool BlockCarriesData(const MemoryImage& image, std::int32_t firstLine);

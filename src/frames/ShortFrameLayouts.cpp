@@ -9,8 +9,6 @@ namespace krv9 {
 
 namespace {
 
-constexpr std::uint8_t kCR = 0x0D;
-constexpr std::uint8_t kLF = 0x0A;
 constexpr std::uint8_t kMaxByte = 0xFF;
 
 // The short data frame: two address bytes, then the line's 16 bytes.
@@ -18,7 +16,7 @@ constexpr std::size_t kShortDataStart = 2;
 // The 25-byte variants: header and command, byte 4, then three address bytes and 16 data
 // bytes (zeros in the END and ERASE variants), then the checksum.
 constexpr std::size_t kVariantAddressStart = kFrameParamStart + 1;
-constexpr std::size_t kVariantDataStart = kVariantAddressStart + 3;
+constexpr std::size_t kVariantDataStart = kVariantAddressStart + kAddressSize;
 
 template <typename Out> void CopyCells(const MemoryImage::Line& cells, Out out) {
     std::transform(cells.begin(), cells.end(), out,
@@ -73,7 +71,7 @@ std::int16_t CompareFrameEcho(const ShortFrame& frame, const std::vector<std::ui
 
 void PutDataVariant(LongFrame& frame, std::int32_t line, const MemoryImage::Line& cells) {
     const std::span<std::uint8_t> variant = Variant(frame);
-    PutFrameHead(variant, kWriteCommand);
+    PutFrameHead(variant, kBlockFrame.letters);
     const AddressBytes address = SplitLineAddress(line);
     variant[kFrameParamStart] = 0x00;
     variant[kVariantAddressStart] = address.bits23to16;
@@ -84,12 +82,12 @@ void PutDataVariant(LongFrame& frame, std::int32_t line, const MemoryImage::Line
 }
 
 void PutEndVariant(LongFrame& frame) {
-    PutCommandVariant(frame, kEndCommand, 0x00);
+    PutCommandVariant(frame, kEndFrame.letters, 0x00);
 }
 
 void PutEraseVariant(LongFrame& frame, std::int16_t param) {
     if (param < 0 || param > kMaxByte) throw EraseParamError(param);
-    PutCommandVariant(frame, kEraseCommand, static_cast<std::uint8_t>(param));
+    PutCommandVariant(frame, kEraseFrame.letters, static_cast<std::uint8_t>(param));
 }
 
 } // namespace krv9

@@ -17,19 +17,6 @@
 
 namespace krv9 {
 
-// Bytes 0 and 1 of a four-byte frame; bytes 2 and 3 are CR LF.
-struct ShortCommand {
-    std::uint8_t first;
-    std::uint8_t second;
-};
-inline constexpr ShortCommand kEraseWord{0x01, 0x01};
-inline constexpr ShortCommand kEndWord{0x00, 0x00};
-inline constexpr ShortCommand kOkAnswer{'O', 'K'};
-inline constexpr ShortCommand kNgAnswer{'N', 'G'};
-
-// Link mode 1 sends the 20-byte frame behind these three characters.
-inline constexpr std::array<std::uint8_t, 3> kLinkMode1Prefix{'C', 'L', '~'};
-
 // A flash-link ERASE variant carries its parameter in one byte.
 class EraseParamError : public std::out_of_range {
 public:

@@ -4,32 +4,24 @@
 
 namespace krv9 {
 
-namespace {
-
-// The echo of a command with a two-character pin is 8 bytes; the framed answer follows.
-constexpr std::int16_t kPortReplyPos = 8;
-constexpr std::int16_t kPortAwaited = kPortReplyPos + 6;
-constexpr int kPortActions = 4; // port(0) L output .. port(3) read
-
-} // namespace
-
 std::int16_t PortTest::SendPortCommand() {
     // The port command never runs at 57600: a selected optBPS(2) leaves Settings as it was.
     link_.ApplySettings(kServiceLinkLastButton);
 
     // The pin text goes out byte for byte as typed: neither trimmed nor checked.
-    std::string command = "QX~P" + panel_.PinNumberText();
-    for (int k = 0; k < kPortActions; ++k) {
+    std::string command = std::string(kPortCommandHead) + panel_.PinNumberText();
+    for (int k = 0; k < kPortActionCount; ++k) {
         if (panel_.PortOptionSelected(k)) {
-            command += static_cast<char>('0' + k);
-            command += '\r';
+            command += static_cast<char>(kFirstPortAction + k);
+            command += kCommandEnd;
         }
     }
 
-    return link_.RunOperation(kInlineError, [&]() -> std::int16_t {
-        link_.Port().Output(command);
-        if (link_.WaitForReply(kPortAwaited) < kPortAwaited) return kInlineError;
-        return GetFramedReplyCode(link_.bytReceived, kPortReplyPos);
+    return link_.RunOperation(kInlineError, [&] {
+        link_.SetStep(std::string(kPortTestStep));
+        // Every answer the decoder knows is the pin's state or the device's word on it.
+        return link_.SendTextCommand(command, kPortReplyPos, kPortAwaited, GetFramedReplyCode,
+                                     [](std::int16_t code) { return code != kReplyUnknown; });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "service/ServiceLink.h"
 
+#include "device/FailureReport.h"
 #include "device/Replies.h"
 #include "image/HexText.h"
 
@@ -16,30 +17,22 @@ struct ModeConstants {
     std::int16_t replyPos;
 };
 
-// The reply position is the echo's length; the device's own bytes follow it.
+// The reply position is the echo's length; the device's own bytes follow it. Link mode 2
+// has its 25-byte variants, which are never sent (see SendServiceFrame).
 ModeConstants ConstantsOf(std::int16_t intCommMode) {
-    constexpr auto kShort = static_cast<std::int16_t>(kShortFrameSize);
-    constexpr auto kPrefixed = static_cast<std::int16_t>(kPrefixedFrameSize);
-    constexpr auto kVariant = static_cast<std::int16_t>(kLongVariantSize);
-    switch (intCommMode) {
-    case kLinkMode0:
-        return {kServiceLinkLastButton, kShort + kServiceAnswerSize, kShort};
-    case kLinkMode1: // "CL~" and the frame echoed
-        return {kServiceLinkLastButton, kPrefixed + kServiceAnswerSize, kPrefixed};
-    case kLinkMode2: // the 25-byte variant and a plain reply; never sent (see TransferShortFrame)
-        return {kFlashLinkLastButton, kVariant + kPlainReplySize, kVariant};
-    default:
+    if (intCommMode < kLinkMode0 || intCommMode > kLinkMode2)
         return {kNoBaudButton, 0, 0}; // no settings, and no frame to send
-    }
+    const int lastButton =
+        intCommMode == kLinkMode2 ? kFlashLinkLastButton : kServiceLinkLastButton;
+    return {lastButton, ServiceFrameAwaited(intCommMode), ServiceFrameSent(intCommMode)};
 }
 
-constexpr int kTries = 10;
 // A word other than ERASE and END gives the same result as tries used up, and sends nothing.
 constexpr std::int16_t kUnknownWord = kRetriesUsedUp;
 
 } // namespace
 
-std::int16_t ServiceLink::TransferShortFrame(std::int16_t intCommMode) {
+std::int16_t ServiceLink::SendServiceFrame(std::int16_t intCommMode) {
     // The flash link's 25-byte variants would go out inside the 1032-byte long frame
     // with whatever the buffer holds behind them, and their reply would not stand
     // where it is read; better to send nothing at all.
@@ -49,23 +42,25 @@ std::int16_t ServiceLink::TransferShortFrame(std::int16_t intCommMode) {
     return link_.TransferFrame(intCommMode);
 }
 
-std::int16_t ServiceLink::SendCommandWord(const std::string& strCommand, std::int16_t intCommMode,
+std::int16_t ServiceLink::SendCommandWord(std::string_view strCommand, std::int16_t intCommMode,
                                           std::int16_t intEraseParam) {
     const ModeConstants mode = ConstantsOf(intCommMode);
     link_.ApplySettings(mode.lastButton);
     return link_.RunOperation(kFrameError, [&]() -> std::int16_t {
-        if (strCommand == "ERASE")
+        if (strCommand == kEraseWordName)
             frames_.BuildEraseFrame(intCommMode, intEraseParam);
-        else if (strCommand == "END")
+        else if (strCommand == kEndWordName)
             frames_.BuildEndFrame(intCommMode);
         else
             return kUnknownWord;
+        link_.SetStep(std::string(kCommandWordStep) + " " + std::string(strCommand));
         // Built once: every try sends the same bytes.
-        for (int attempt = 0; attempt < kTries; ++attempt) {
-            if (TransferShortFrame(intCommMode) < mode.awaited) continue;
+        for (int attempt = 0; attempt < kServiceTries; ++attempt) {
+            if (SendServiceFrame(intCommMode) < mode.awaited) continue;
             const std::int16_t code = GetReplyCode(link_.bytReceived, mode.replyPos);
-            if (code == kReplyOK || code == kReplyED || code == kReplyBE) return code;
+            if (kCommandWordAccepted.Has(code)) return code;
         }
+        link_.ReportRefusal(kServiceTries, link_.bytReceived, mode.replyPos);
         return kRetriesUsedUp;
     });
 }
@@ -73,22 +68,28 @@ std::int16_t ServiceLink::SendCommandWord(const std::string& strCommand, std::in
 std::int16_t ServiceLink::WriteLineFrame(std::int16_t intCommMode,
                                          const std::function<void()>& buildFrame) {
     const ModeConstants mode = ConstantsOf(intCommMode);
-    for (int attempt = 0; attempt < kTries; ++attempt) {
+    // What decided the last try: the device's copy, or its answer to the OK frame. The
+    // answer to an NG frame decides nothing and is not what a failure line should show.
+    std::vector<std::uint8_t> decisive;
+    for (int attempt = 0; attempt < kServiceTries; ++attempt) {
         // Rebuilt every try: the answer frame of the last try overwrote bytes 0..3.
         buildFrame();
-        if (TransferShortFrame(intCommMode) < mode.awaited) continue;
+        const std::int16_t count = SendServiceFrame(intCommMode);
+        decisive = link_.bytReceived;
+        if (count < mode.awaited) continue;
         if (frames_.CheckFrameEcho(mode.replyPos) == 1) {
             frames_.BuildOkFrame();
-            if (TransferShortFrame(intCommMode) >= mode.awaited &&
-                GetReplyCode(link_.bytReceived, mode.replyPos) == kReplyOK)
-                return 0;
+            const bool answered = SendServiceFrame(intCommMode) >= mode.awaited;
+            decisive = link_.bytReceived;
+            if (answered && GetReplyCode(link_.bytReceived, mode.replyPos) == kReplyOK) return 0;
         } else {
             // The copy came back wrong (or could not be compared): the device is told so
             // and the line goes out again; what it says to the NG frame does not matter.
             frames_.BuildNgFrame();
-            TransferShortFrame(intCommMode);
+            SendServiceFrame(intCommMode);
         }
     }
+    link_.ReportRefusal(kServiceTries, decisive, mode.replyPos);
     return kRetriesUsedUp;
 }
 
@@ -98,6 +99,7 @@ std::int16_t ServiceLink::WriteFlashImage(std::int16_t intCommMode) {
         for (std::int32_t line = kFirstLine; line <= kLastNormalLine; ++line) {
             panel_.SetStatusText(LineAddressText(line));
             if (!image_.blnLinePresent[line]) continue;
+            link_.SetStep(StepAt(kLineStep, line));
             const auto build = [&] { frames_.BuildDataFrame(intCommMode, line); };
             if (WriteLineFrame(intCommMode, build) != 0)
                 return kRetriesUsedUp; // later lines stay unsent

@@ -4,6 +4,7 @@
 #include "ScopedEnv.h"
 #include "SimDevice.h"
 
+#include "device/FlashLink.h"
 #include "device/Link.h"
 #include "device/LinkError.h"
 #include "device/QtSerialPort.h"
@@ -198,6 +199,22 @@ TEST(QtSerialPort, AFailureNamesThePortItsPathAndTheSystemsReason) {
         EXPECT_FALSE(reason.empty());
         EXPECT_EQ(reason.find("COM1"), std::string::npos) << "no prefix of ours twice";
     }
+}
+
+// A line that goes away in the middle of a run says so in words a user can act on, and
+// names the step it broke off: here the second block, while its frame goes out.
+TEST(QtSerialPort, ALineThatGoesAwayMidBlockSaysSoAndWhere) {
+    test::SimDevice sim({"--hangup-after", "600"});
+    ASSERT_TRUE(sim.Started());
+    ReportingLink link(1);
+    MemoryImage image;
+    image.StoreByte(kFirstLine + kLinesPerBlock, 0, 0x12);
+    FlashLink flash(link.link, link.panel, link.frames, image);
+    EXPECT_EQ(flash.WriteFlashBlocks(), kFrameError);
+    EXPECT_EQ(link.lines,
+              std::vector<std::string>{"krv9-writer: COM1 (" + sim.SlavePath().toStdString() +
+                                       "): block C0400: the line went away (device unplugged "
+                                       "or hung up)"});
 }
 
 } // namespace
