@@ -130,6 +130,7 @@ else
 fi
 echo "Blocks erased: $(blocks_erased); blocks written: $(blocks_written) of $total"
 "$flash_check" "$flash" || status=1
+[ -s "$out/screenshots.err" ] || rm -f "$out/screenshots.err"
 echo "Screenshots: ${screenshots[*]:-none}"
 echo "Device log: $log; its flash: $flash; the writer's standard error: $errors"
 exit "$status"
