@@ -1,6 +1,11 @@
-// Loads the input as a file. The first byte picks the name's ending (and so the parser);
-// the rest is the file. The load must end in one of its outcomes, never a crash, and one
-// that fails must leave the image as it was.
+// Loads the input as a file. The first byte picks the name's ending (and so the parser):
+// its value modulo 6 indexes kEndings, so a seed is 0x00 (".hex") or 0x03 (".mot")
+// followed by the file. The load must end in one of its outcomes, never a crash. One that
+// succeeds leaves an image whose cells all hold bytes, every line with a byte below 0xFF
+// flagged (a flag may outlive its byte: a later record can store 0xFF over it); one that
+// fails leaves the image as it was.
+#include "ImageChecks.h"
+
 #include "service/FileLoading.h"
 
 #include <cstdint>
@@ -41,9 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const krv9::MemoryImage before = image;
     const krv9::LoadOutcome outcome = krv9::LoadFile(image, path);
     switch (outcome.kind) {
-    case krv9::LoadOutcome::Kind::Loaded:
+    case krv9::LoadOutcome::Kind::Loaded: {
         if (outcome.Result() != 1) std::abort();
+        const krv9::fuzz::ImageScan scan = krv9::fuzz::ScanImage(image);
+        if (!scan.cellsAreBytes || !scan.dataLinesFlagged) std::abort();
         break;
+    }
     case krv9::LoadOutcome::Kind::BadLine:
         if (outcome.code == krv9::ParseCode::Accepted || outcome.lineNumber < 1) std::abort();
         if (image.intParseError != outcome.code) std::abort();
