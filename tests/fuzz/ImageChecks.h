@@ -8,9 +8,17 @@
 #include "image/MemoryImage.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace krv9::fuzz {
+
+// Ends the run with the rule that did not hold, so the crash report says what broke.
+inline void Require(bool holds, const char* rule) {
+    if (holds) return;
+    std::fprintf(stderr, "\nbroken rule: %s\n", rule);
+    std::abort();
+}
 
 #define KRV9_NOT_COVERED __attribute__((no_sanitize("coverage", "address", "undefined")))
 
@@ -78,6 +86,13 @@ KRV9_NOT_COVERED inline ImageScan ScanImage(const MemoryImage& image) {
         }
     }
     return scan;
+}
+
+// The rules every image obeys after one line parsed into a cleared image.
+inline void RequireCellsAndFlags(const ImageScan& scan) {
+    Require(scan.cellsAreBytes, "every cell holds a byte");
+    Require(scan.dataLinesFlagged, "a line holding a byte below 0xFF is flagged");
+    Require(scan.flagsOnlyOnData, "a flagged line holds a byte below 0xFF");
 }
 
 // Puts the image back to cleared after an input that changed it (a plain copy: the

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         krv9::ParseHexLine(image, line, segment);
     } catch (const krv9::HexLineTooLong&) {
-        if (size <= krv9::kMaxHexLineLength) std::abort();
-        if (!krv9::fuzz::ScanImage(image).unchanged) std::abort();
+        krv9::fuzz::Require(size > krv9::kMaxHexLineLength, "only a line over 32767 is too long");
+        krv9::fuzz::Require(krv9::fuzz::ScanImage(image).unchanged, "a long line stores nothing");
         return 0;
     }
     const krv9::fuzz::ImageScan scan = krv9::fuzz::ScanImage(image);
@@ -33,9 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The load address's first three digits name the line, from the bottom of
             // the image in segment 0.
             const std::int64_t imageLine = krv9::kFirstLine + krv9::HexField(line, 4, 3);
-            if (scan.firstChanged / 16 != imageLine || scan.lastChanged / 16 != imageLine)
-                std::abort();
-            if (scan.Span() > krv9::HexField(line, 2, 2)) std::abort();
+            krv9::fuzz::Require(scan.firstChanged / 16 == imageLine &&
+                                    scan.lastChanged / 16 == imageLine,
+                                "a record stores only into the line its load address names");
+            krv9::fuzz::Require(scan.Span() <= krv9::HexField(line, 2, 2),
+                                "a record stores no more bytes than its count");
         }
         break;
     case Code::ShortLine:
@@ -46,12 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Code::BadChecksum:
     case Code::NoRecordMark:
     case Code::UnknownType:
-        if (!scan.unchanged) std::abort();
+        krv9::fuzz::Require(scan.unchanged, "a refused line stores nothing");
         break;
     default:
-        std::abort(); // OutsideImage cannot happen: in segment 0 every load address fits
+        // OutsideImage cannot happen: in segment 0 every load address fits.
+        krv9::fuzz::Require(false, "a code the Intel HEX parser gives, other than 5");
     }
-    if (!scan.cellsAreBytes || !scan.dataLinesFlagged || !scan.flagsOnlyOnData) std::abort();
+    krv9::fuzz::RequireCellsAndFlags(scan);
 
     if (!scan.unchanged) krv9::fuzz::Restore(image);
     return 0;

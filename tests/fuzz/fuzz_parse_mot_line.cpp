@@ -36,19 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const krv9::fuzz::ImageScan scan = krv9::fuzz::ScanImage(image);
 
+    using krv9::fuzz::Require;
     const bool recordMark = !line.empty() && line[0] == 'S';
-    if ((image.intParseError == krv9::ParseCode::NoRecordMark) == recordMark) std::abort();
-    const bool refused = image.intParseError != krv9::ParseCode::Accepted;
-    if (refused && (stopped || !scan.unchanged)) std::abort();
+    Require((image.intParseError == krv9::ParseCode::NoRecordMark) != recordMark,
+            "NoRecordMark exactly when the line does not begin with S");
+    if (image.intParseError != krv9::ParseCode::Accepted)
+        Require(!stopped && scan.unchanged, "a refused line stores nothing");
 
     const int type = DataRecordType(line);
-    if (type == 0 && (stopped || !scan.unchanged)) std::abort();
+    if (type == 0) Require(!stopped && scan.unchanged, "a record without data stores nothing");
     if (type != 0) {
         // The count covers the address (type + 1 bytes), the data and the checksum.
         const std::int64_t dataBytes = krv9::HexField(line, 3, 2) - (type + 1) - 1;
-        if (scan.Span() > std::max<std::int64_t>(dataBytes, 0)) std::abort();
+        Require(scan.Span() <= std::max<std::int64_t>(dataBytes, 0),
+                "a record stores no more bytes than its count leaves for data");
     }
-    if (!scan.cellsAreBytes || !scan.dataLinesFlagged || !scan.flagsOnlyOnData) std::abort();
+    krv9::fuzz::RequireCellsAndFlags(scan);
 
     if (!scan.unchanged) krv9::fuzz::Restore(image);
     return 0;
