@@ -30,6 +30,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 source scripts/sim-lib.sh
+source scripts/writer-lib.sh
 krv9_session demo
 rm -rf "$out"
 mkdir -p "$out"
@@ -39,4 +40,5 @@ krv9_start_sim build/tools/krv9-sim/krv9-sim --flash-out "$out/flash.bin" \
     exit 1
 }
 echo "Simulated KR-V9 on COM1 ($(readlink "$KRV9_COM1")); its log: $out/device.log"
+use_private_runtime_dir
 build/krv9-writer

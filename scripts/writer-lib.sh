@@ -10,19 +10,21 @@ fail() {
     exit 1
 }
 
+# use_private_runtime_dir: without a runtime folder of the user's (as on a server), the
+# writer gets one in the session folder, with the mode 0700 that Qt asks of it.
+use_private_runtime_dir() {
+    [ -n "${XDG_RUNTIME_DIR:-}" ] && return 0
+    export XDG_RUNTIME_DIR=$KRV9_WORK/runtime
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+}
+
 # start_writer [stderr file]: the writer on COM1 as the environment maps it, its output
 # added to writer.out in the session folder (standard error to the file given); its pid
-# in writer_pid, its window in main_window. Without a runtime folder of the user's (as
-# on a server), it gets a private one, which Qt wants to exist with mode 0700.
+# in writer_pid, its window in main_window.
 start_writer() {
     local errors=${1:-$KRV9_WORK/writer.out}
-    local runtime=${XDG_RUNTIME_DIR:-}
-    if [ -z "$runtime" ]; then
-        runtime=$KRV9_WORK/runtime
-        mkdir -p -m 0700 "$runtime"
-    fi
-    XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb setsid "$writer" >>"$KRV9_WORK/writer.out" \
-        2>>"$errors" &
+    use_private_runtime_dir
+    QT_QPA_PLATFORM=xcb setsid "$writer" >>"$KRV9_WORK/writer.out" 2>>"$errors" &
     writer_pid=$!
     KRV9_PIDS+=("$writer_pid")
     main_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^KR-V9$' | head -n 1) ||
