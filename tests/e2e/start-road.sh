@@ -16,7 +16,7 @@ source "$here/writer-lib.sh"
 
 # The 1 KB blocks below the top 4 KB that a Start run writes, as the firmware file's own
 # reader (the build's generator) counts them.
-blocks=$("$mot2cpp" --figures "$firmware" | sed -n 's/^blocks //p')
+blocks=$(krv9_firmware_figure "$mot2cpp" "$firmware" blocks)
 [ "${blocks:-0}" -gt 0 ] || { echo "FAIL: no blocks with data in $firmware" >&2; exit 1; }
 krv9_session e2e
 log=$KRV9_WORK/device.log

@@ -164,6 +164,29 @@ TEST_F(LoadFileTest, IntelHexSegmentsPlaceTheDataRecordsAfterThem) {
     EXPECT_EQ(image.ByteAt(0xC0000), 0x99);
 }
 
+// The built-in image written out as Intel HEX the way such files come: a 16-byte record
+// for every line with data, the bottom 64 KB without a segment record and the rest under
+// segments D000, E000 and F000. Loaded, it is the image that the S-records give.
+TEST_F(LoadFileTest, WholeImageAsIntelHexLoadsAsItsSRecords) {
+    const MemoryImage builtIn = test::BuiltInImage();
+    constexpr std::int32_t kSegmentLines = 0x1000; // the 64 KB one load address reaches
+    std::string contents;
+    std::int32_t segment = 0;
+    for (std::int32_t line = kFirstLine; line <= kLastLine; ++line) {
+        if (!builtIn.blnLinePresent[line]) continue;
+        const std::int32_t lineSegment = line < kFirstLine + kSegmentLines ? 0 : line & 0xF000;
+        if (lineSegment != segment) contents += SegmentRecord(lineSegment) + "\r\n";
+        segment = lineSegment;
+        const std::int32_t base = segment == 0 ? kFirstLine : segment;
+        const MemoryImage::Line& cells = builtIn.intImageData[line];
+        contents += HexRecord((line - base) * 16, std::vector<int>(cells.begin(), cells.end()));
+        contents += "\r\n";
+    }
+    contents += ":00000001FF\r\n";
+    EXPECT_EQ(LoadFile(image, Write("firmware.hex", contents)).kind, Kind::Loaded);
+    EXPECT_TRUE(SameImage(image, builtIn));
+}
+
 TEST_F(LoadFileTest, ReportsTheFirstBadLineWithItsNumber) {
     const std::string ok = HexRecord(0x0100, {0x11});
     const std::string s2 = S2Record(0xC0100, {0x11});

@@ -1,18 +1,32 @@
 // Build-time generator: turns the firmware's S-record text into a C++ source of
 // constant lines, so that the writer carries its firmware and reads no file for it.
 // It refuses (and so fails the build) a file that breaks the firmware file's rules
-// (FirmwareFile.h), naming the file and line. With --figures it prints what a Start run
-// makes of the file instead, for scripts that check a run against it.
+// (FirmwareFile.h), naming the file and line. Scripts that check a run against the file
+// read it through the same rules:
+//   mot2cpp <firmware.mot> <output.cpp>           the generated source
+//   mot2cpp --figures <firmware.mot>              what a Start run makes of the file
+//   mot2cpp --compare-flash <firmware.mot> FLASH  whether FLASH (the 256 KB 0xC0000..0xFFFFF
+//       that krv9-sim writes with --flash-out) holds what a Start run writes below 0xFF000:
+//       exit 0 when it does, 1 when not (the first differing address is printed) or when
+//       the firmware file breaks a rule, 2 when FLASH cannot be read
 
 #include "firmware/FirmwareFile.h"
 #include "frames/LongFrames.h"
 
+#include "image/HexText.h"
+
+#include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace krv9 {
 namespace {
+
+constexpr int kDiffers = 1;
+constexpr int kCannotRead = 2;
 
 int Fail(const std::string& path, std::size_t lineNo, const std::string& why) {
     std::cerr << path << ":" << lineNo << ": error: " << why << "\n";
@@ -46,6 +60,43 @@ void PrintFigures(const FirmwareFile& file) {
               << "hidden-blocks " << BlocksToWrite(file.image, kLastLine) << "\n";
 }
 
+// A Start run erases every block below the top 4 KB and writes each 1 KB block there that
+// holds data, so below 0xFF000 the flash must equal the image byte for byte: written
+// blocks hold the image's bytes, and the rest stays erased (0xFF), which is what the
+// image holds where the firmware has no data. The top 4 KB is not part of the run.
+int CompareFlash(const MemoryImage& image, const std::string& flashPath) {
+    constexpr std::size_t kFlashSize = static_cast<std::size_t>(kLineCount) * 16;
+    constexpr std::int32_t kRunEnd = (kLastNormalLine + 1) * 16;
+    std::ifstream in(flashPath, std::ios::binary);
+    std::vector<char> flash;
+    if (in) flash.assign(std::istreambuf_iterator<char>(in), {});
+    if (flash.size() != kFlashSize) {
+        std::cerr << "mot2cpp: " << flashPath << " is not a 256 KB flash file\n";
+        return kCannotRead;
+    }
+    std::int32_t first = -1;
+    int differing = 0;
+    for (std::int32_t a = kFirstAddress; a < kRunEnd; ++a) {
+        if (static_cast<std::uint8_t>(flash[static_cast<std::size_t>(a - kFirstAddress)]) ==
+            image.ByteAt(a))
+            continue;
+        if (first < 0) first = a;
+        ++differing;
+    }
+    const std::string range = UpperHex(kFirstAddress, 5) + ".." +
+                              UpperHex(static_cast<std::uint32_t>(kRunEnd - 1), 5);
+    if (first < 0) {
+        std::cout << "The flash equals the image at " << range << ".\n";
+        return 0;
+    }
+    const auto held = static_cast<std::uint8_t>(flash[static_cast<std::size_t>(first - kFirstAddress)]);
+    std::cout << "The flash differs from the image at " << range << ": " << differing
+              << " bytes, the first at " << UpperHex(static_cast<std::uint32_t>(first), 5)
+              << " (" << UpperHex(held, 2) << " where the image holds "
+              << UpperHex(static_cast<std::uint32_t>(image.ByteAt(first)), 2) << ").\n";
+    return kDiffers;
+}
+
 bool WriteSource(const FirmwareFile& file, const std::string& inPath, std::ofstream& out) {
     out << "// Generated from " << inPath.substr(inPath.find_last_of('/') + 1)
         << " at build time. Do not edit.\n"
@@ -62,13 +113,16 @@ bool WriteSource(const FirmwareFile& file, const std::string& inPath, std::ofstr
 }
 
 int Run(int argc, char** argv) {
-    const bool figures = argc == 3 && std::string(argv[1]) == "--figures";
-    if (argc != 3) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const bool figures = argc == 3 && mode == "--figures";
+    const bool compare = argc == 4 && mode == "--compare-flash";
+    if (!(argc == 3 || compare)) {
         std::cerr << "usage: mot2cpp <firmware.mot> <output.cpp>\n"
-                  << "       mot2cpp --figures <firmware.mot>\n";
-        return 2;
+                  << "       mot2cpp --figures <firmware.mot>\n"
+                  << "       mot2cpp --compare-flash <firmware.mot> <flash.bin>\n";
+        return kCannotRead;
     }
-    const std::string inPath = argv[figures ? 2 : 1];
+    const std::string inPath = argv[figures || compare ? 2 : 1];
     std::ifstream in(inPath);
     if (!in) return Fail(inPath, 0, "cannot open the firmware file");
     FirmwareFile file;
@@ -81,6 +135,7 @@ int Run(int argc, char** argv) {
         PrintFigures(file);
         return 0;
     }
+    if (compare) return CompareFlash(file.image, argv[3]);
     std::ofstream out(argv[2]);
     if (!WriteSource(file, inPath, out))
         return Fail(argv[2], 0, "cannot write the generated source");
