@@ -6,7 +6,7 @@
 #   bench/start-road.sh [factor...]      (default: 1 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRV9_TESTS=OFF >/dev/null
+bash scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 
 factors=("$@")
 [ ${#factors[@]} -eq 0 ] && factors=(1 10)

@@ -18,7 +18,7 @@ whole_file_max_len=$((1024 * 1024))
 
 build_fuzz_targets() {
     CXX=clang++ cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DKRV9_FUZZ=ON -DKRV9_TESTS=OFF -DKRV9_WERROR=ON
+        -DKRV9_FUZZ=ON -DBUILD_TESTING=OFF -DKRV9_WERROR=ON
     cmake --build "$dir" --target krv9_fuzz -j"$(nproc)"
 }
 build_stage "fuzz build" "$KRV9_LOGS/fuzz-build.log" build_fuzz_targets

@@ -18,12 +18,12 @@ if [ -s "$KRV9_LOGS/install-deps.log" ]; then echo "dependencies: installed what
 jobs=$(nproc)
 
 build_stage "build" "$KRV9_LOGS/build.log" \
-    bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRV9_TESTS=ON -DKRV9_WERROR=ON
+    bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKRV9_WERROR=ON
 test_stage "tests" "$KRV9_LOGS/tests.log" "" \
     --test-dir build --no-tests=error --output-on-failure -j"$jobs" --timeout 300
 
 stage_run "$KRV9_LOGS/asan-build.log" bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug \
-    -DKRV9_SANITIZE=ON -DKRV9_TESTS=ON -DKRV9_WERROR=ON ||
+    -DKRV9_SANITIZE=ON -DBUILD_TESTING=ON -DKRV9_WERROR=ON ||
     stage_failed "sanitizers: build FAILED" "$KRV9_LOGS/asan-build.log" build_errors
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
