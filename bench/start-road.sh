@@ -12,6 +12,7 @@ factors=("$@")
 [ ${#factors[@]} -eq 0 ] && factors=(1 10)
 source scripts/sim-lib.sh
 krv9_session bench
+use_private_runtime_dir
 failed=0
 for factor in "${factors[@]}"; do
     krv9_start_sim build-bench/tools/krv9-sim/krv9-sim --pace --pace-factor "$factor"

@@ -77,3 +77,12 @@ krv9_start_xvfb() {
 krv9_firmware_figure() {
     "$1" --figures "$2" | sed -n "s/^$3 //p"
 }
+
+# use_private_runtime_dir: without a runtime folder of the user's (as on a server), the
+# programs started after it get one in the session folder, with the mode 0700 that Qt
+# asks of it.
+use_private_runtime_dir() {
+    [ -n "${XDG_RUNTIME_DIR:-}" ] && return 0
+    export XDG_RUNTIME_DIR=$KRV9_WORK/runtime
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+}

@@ -10,14 +10,6 @@ fail() {
     exit 1
 }
 
-# use_private_runtime_dir: without a runtime folder of the user's (as on a server), the
-# writer gets one in the session folder, with the mode 0700 that Qt asks of it.
-use_private_runtime_dir() {
-    [ -n "${XDG_RUNTIME_DIR:-}" ] && return 0
-    export XDG_RUNTIME_DIR=$KRV9_WORK/runtime
-    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
-}
-
 # start_writer [stderr file]: the writer on COM1 as the environment maps it, its output
 # added to writer.out in the session folder (standard error to the file given); its pid
 # in writer_pid, its window in main_window.
