@@ -83,17 +83,18 @@ int CompareFlash(const MemoryImage& image, const std::string& flashPath) {
         if (first < 0) first = a;
         ++differing;
     }
-    const std::string range = UpperHex(kFirstAddress, 5) + ".." +
-                              UpperHex(static_cast<std::uint32_t>(kRunEnd - 1), 5);
+    const std::string range =
+        AddressText(kFirstAddress) + ".." + AddressText(static_cast<std::uint32_t>(kRunEnd - 1));
     if (first < 0) {
         std::cout << "The flash equals the image at " << range << ".\n";
         return 0;
     }
-    const auto held = static_cast<std::uint8_t>(flash[static_cast<std::size_t>(first - kFirstAddress)]);
+    const auto held =
+        static_cast<std::uint8_t>(flash[static_cast<std::size_t>(first - kFirstAddress)]);
     std::cout << "The flash differs from the image at " << range << ": " << differing
-              << " bytes, the first at " << UpperHex(static_cast<std::uint32_t>(first), 5)
-              << " (" << UpperHex(held, 2) << " where the image holds "
-              << UpperHex(static_cast<std::uint32_t>(image.ByteAt(first)), 2) << ").\n";
+              << " bytes, the first at " << AddressText(static_cast<std::uint32_t>(first)) << " ("
+              << ByteText(held) << " where the image holds "
+              << ByteText(static_cast<std::uint32_t>(image.ByteAt(first))) << ").\n";
     return kDiffers;
 }
 
