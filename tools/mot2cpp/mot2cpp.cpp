@@ -9,6 +9,7 @@
 //       that krv9-sim writes with --flash-out) holds what a Start run writes below 0xFF000:
 //       exit 0 when it does, 1 when not (the first differing address is printed) or when
 //       the firmware file breaks a rule, 2 when FLASH cannot be read
+// Any other arguments print this usage and exit 2.
 
 #include "firmware/FirmwareFile.h"
 #include "frames/LongFrames.h"
@@ -117,7 +118,9 @@ int Run(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const bool figures = argc == 3 && mode == "--figures";
     const bool compare = argc == 4 && mode == "--compare-flash";
-    if (!(argc == 3 || compare)) {
+    // An option given with the wrong number of arguments is no firmware file to generate from.
+    const bool generate = argc == 3 && !mode.starts_with("--");
+    if (!(generate || figures || compare)) {
         std::cerr << "usage: mot2cpp <firmware.mot> <output.cpp>\n"
                   << "       mot2cpp --figures <firmware.mot>\n"
                   << "       mot2cpp --compare-flash <firmware.mot> <flash.bin>\n";
