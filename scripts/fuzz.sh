@@ -23,11 +23,11 @@ build_fuzz_targets() {
 }
 build_stage "fuzz build" "$KRV9_LOGS/fuzz-build.log" build_fuzz_targets
 
-# The built-in firmware as the whole-file target reads a seed: the byte that picks a
-# ".mot" name, then the file. Made here, so the firmware file has no copy in the corpus.
-firmware_seed=$dir/seeds/fuzz_load_file
-mkdir -p "$firmware_seed"
-{ printf '\003' && cat src/firmware/krv9-e5100.mot; } >"$firmware_seed/firmware-mot"
+# The built-in firmware as a starting input of the whole-file target: the byte that picks
+# a ".mot" name, then the file. Made here, so the firmware file has no copy in the corpus.
+firmware_input=$dir/starting-inputs/fuzz_load_file
+mkdir -p "$firmware_input"
+{ printf '\003' && cat src/firmware/krv9-e5100.mot; } >"$firmware_input/firmware-mot"
 
 # fuzz_summary <log>: runs and time, then the corpus and the input length limit from
 # libFuzzer's last status line ("#N DONE cov: ... corp: inputs/size lim: bytes ...").
@@ -45,13 +45,13 @@ for target in fuzz_parse_mot_line fuzz_parse_hex_line fuzz_load_file; do
     mkdir -p "$corpus"
     options=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1
         -artifact_prefix="$dir/artifacts/$target-")
-    seeds=("tests/fuzz/corpus/$target")
+    starting_inputs=("tests/fuzz/corpus/$target")
     if [ "$target" = fuzz_load_file ]; then
         options+=(-max_len="$whole_file_max_len")
-        seeds+=("$firmware_seed")
+        starting_inputs+=("$firmware_input")
     fi
     log=$KRV9_LOGS/$target.log
-    stage_run "$log" "$dir/tests/fuzz/$target" "${options[@]}" "$corpus" "${seeds[@]}" ||
+    stage_run "$log" "$dir/tests/fuzz/$target" "${options[@]}" "$corpus" "${starting_inputs[@]}" ||
         stage_failed "$target: FAILED after $(took "$stage_seconds")" "$log" fuzz_report
     echo "$target: $(fuzz_summary "$log")"
 done

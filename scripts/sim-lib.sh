@@ -19,19 +19,24 @@ krv9_session() {
 }
 
 krv9_cleanup() {
-    local i
-    for ((i = ${#KRV9_PIDS[@]} - 1; i >= 0; i--)); do krv9_stop "${KRV9_PIDS[i]}"; done
+    local pids=("${KRV9_PIDS[@]}") i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do krv9_stop "${pids[i]}"; done
     rm -rf "$KRV9_WORK"
 }
 
-# krv9_stop <pid>: ends a process started here and waits for it (5 s, then SIGKILL).
+# krv9_stop <pid>: ends a process started here and waits for it (5 s, then SIGKILL). The
+# process leaves the session's list first: once it has ended, the system may give its
+# number to another process, which the cleanup on exit must not signal.
 krv9_stop() {
+    local pid kept=()
+    for pid in "${KRV9_PIDS[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
+    KRV9_PIDS=("${kept[@]}")
     kill "$1" 2>/dev/null || return 0
     for _ in $(seq 50); do
         kill -0 "$1" 2>/dev/null || break
         sleep 0.1
     done
-    kill -KILL "$1" 2>/dev/null || true
+    if kill -0 "$1" 2>/dev/null; then kill -KILL "$1" 2>/dev/null || true; fi
     wait "$1" 2>/dev/null || true
 }
 

@@ -20,7 +20,7 @@ void FrmMain::cmdOrvek_Click() {
 
         const std::int16_t r = flash.CheckDeviceModel();
         if (r == kReplyOK)
-            RunMacroSequence(2);
+            RunMacroSequence(kLinkMode2);
         else if (r == kFramedRE)
             ShowResult(false, QStringLiteral("Region error"));
         else

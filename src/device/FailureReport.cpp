@@ -15,8 +15,6 @@ namespace {
 constexpr const char* kProgramName = "krv9-writer";
 // Enough to show a service answer whole; anything longer is cut.
 constexpr std::ptrdiff_t kMaxAnswerBytes = kServiceAnswerSize;
-constexpr int kHexByteDigits = 2;
-constexpr int kAddressDigits = 5; // a 20-bit image address
 
 bool IsPrintable(std::uint8_t byte) {
     return byte >= ' ' && byte <= '~';
@@ -37,7 +35,7 @@ std::string AnswerText(std::vector<std::uint8_t>::const_iterator first,
     std::string hex;
     const auto shown = std::min<std::ptrdiff_t>(last - first, kMaxAnswerBytes);
     for (auto it = first; it != first + shown; ++it)
-        hex += (hex.empty() ? "" : " ") + UpperHex(*it, kHexByteDigits);
+        hex += (hex.empty() ? "" : " ") + ByteText(*it);
     if (first + shown != last) hex += " ...";
     return hex;
 }
@@ -58,7 +56,7 @@ std::string FailureLine(std::int16_t com, const std::string& path, const std::st
 
 std::string StepAt(std::string_view step, std::int32_t line) {
     const auto address = static_cast<std::uint32_t>(line) * std::tuple_size_v<MemoryImage::Line>;
-    return std::string(step) + " " + UpperHex(address, kAddressDigits);
+    return std::string(step) + " " + AddressText(address);
 }
 
 std::string RefusalReason(std::string_view step, int tries,

@@ -7,7 +7,6 @@ namespace krv9 {
 namespace {
 
 constexpr std::size_t kMaxAddressDigits = 8; // one 32-bit value
-constexpr int kDumpAddressDigits = 5;        // a 20-bit image address
 
 } // namespace
 
@@ -59,10 +58,10 @@ ChecksumOutcome SumAddressRange(const MemoryImage& image, std::string_view start
 
 std::string DumpLineText(const MemoryImage& image, std::int32_t line) {
     const MemoryImage::Line& cells = image.intImageData[line];
-    std::string text = UpperHex(static_cast<std::uint32_t>(line) * 16, kDumpAddressDigits) + " ";
+    std::string text = AddressText(static_cast<std::uint32_t>(line) * 16) + " ";
     for (std::int16_t cell : cells) {
         text += ' ';
-        text += UpperHex(static_cast<std::uint32_t>(cell), 2);
+        text += ByteText(static_cast<std::uint32_t>(cell));
     }
     text += "\r\n";
     return text;

@@ -16,7 +16,8 @@ constexpr int kNoSuchType = 4; // S4 is no record type of the format
 void AddRecord(FirmwareFile& file, const std::string& line) {
     const std::size_t lineNumber = file.lines.size() + 1;
     if (lineNumber > kMaxFirmwareLines)
-        Fail(lineNumber, "more than 9000 lines: the record table holds 9000");
+        Fail(lineNumber, "more than " + std::to_string(kMaxFirmwareLines) +
+                             " lines: the record table holds " + std::to_string(kMaxFirmwareLines));
     if (line.empty()) Fail(lineNumber, "an empty line: only the last line may be empty");
     if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9')
         Fail(lineNumber, "not an S-record line: it does not begin with \"S\" and a type digit");

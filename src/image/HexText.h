@@ -41,6 +41,19 @@ inline std::string UpperHex(std::uint32_t value, int width = 1) {
     return text;
 }
 
+// An image address as the writer shows it in text: five upper-case hex digits, the width
+// of the 20-bit range ("C1400", "0A500").
+inline constexpr int kAddressDigits = 5;
+inline std::string AddressText(std::uint32_t address) {
+    return UpperHex(address, kAddressDigits);
+}
+
+// A byte as two upper-case hex digits ("0D").
+inline constexpr int kByteDigits = 2;
+inline std::string ByteText(std::uint32_t byte) {
+    return UpperHex(byte, kByteDigits);
+}
+
 // The status text of an image line: its byte address, line x 16 ("C0000" for 0xC000).
 inline std::string LineAddressText(std::int32_t line) {
     return UpperHex(static_cast<std::uint32_t>(line)) + "0";

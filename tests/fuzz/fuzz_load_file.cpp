@@ -1,5 +1,5 @@
 // Loads the input as a file. The first byte picks the name's ending (and so the parser):
-// its value modulo 6 indexes kEndings, so a seed is 0x00 (".hex") or 0x03 (".mot")
+// its value modulo 6 indexes kEndings, so a corpus input is 0x00 (".hex") or 0x03 (".mot")
 // followed by the file. The load must end in one of its outcomes, never a crash. One that
 // succeeds leaves an image whose cells all hold bytes, every line with a byte below 0xFF
 // flagged (a flag may outlive its byte: a later record can store 0xFF over it); one that

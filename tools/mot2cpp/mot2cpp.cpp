@@ -9,6 +9,7 @@
 //       that krv9-sim writes with --flash-out) holds what a Start run writes below 0xFF000:
 //       exit 0 when it does, 1 when not (the first differing address is printed) or when
 //       the firmware file breaks a rule, 2 when FLASH cannot be read
+// Any other arguments print this usage and exit 2.
 
 #include "firmware/FirmwareFile.h"
 #include "frames/LongFrames.h"
@@ -83,17 +84,18 @@ int CompareFlash(const MemoryImage& image, const std::string& flashPath) {
         if (first < 0) first = a;
         ++differing;
     }
-    const std::string range = UpperHex(kFirstAddress, 5) + ".." +
-                              UpperHex(static_cast<std::uint32_t>(kRunEnd - 1), 5);
+    const std::string range =
+        AddressText(kFirstAddress) + ".." + AddressText(static_cast<std::uint32_t>(kRunEnd - 1));
     if (first < 0) {
         std::cout << "The flash equals the image at " << range << ".\n";
         return 0;
     }
-    const auto held = static_cast<std::uint8_t>(flash[static_cast<std::size_t>(first - kFirstAddress)]);
+    const auto held =
+        static_cast<std::uint8_t>(flash[static_cast<std::size_t>(first - kFirstAddress)]);
     std::cout << "The flash differs from the image at " << range << ": " << differing
-              << " bytes, the first at " << UpperHex(static_cast<std::uint32_t>(first), 5)
-              << " (" << UpperHex(held, 2) << " where the image holds "
-              << UpperHex(static_cast<std::uint32_t>(image.ByteAt(first)), 2) << ").\n";
+              << " bytes, the first at " << AddressText(static_cast<std::uint32_t>(first)) << " ("
+              << ByteText(held) << " where the image holds "
+              << ByteText(static_cast<std::uint32_t>(image.ByteAt(first))) << ").\n";
     return kDiffers;
 }
 
@@ -116,7 +118,9 @@ int Run(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     const bool figures = argc == 3 && mode == "--figures";
     const bool compare = argc == 4 && mode == "--compare-flash";
-    if (!(argc == 3 || compare)) {
+    // An option given with the wrong number of arguments is no firmware file to generate from.
+    const bool generate = argc == 3 && !mode.starts_with("--");
+    if (!(generate || figures || compare)) {
         std::cerr << "usage: mot2cpp <firmware.mot> <output.cpp>\n"
                   << "       mot2cpp --figures <firmware.mot>\n"
                   << "       mot2cpp --compare-flash <firmware.mot> <flash.bin>\n";
