@@ -15,7 +15,10 @@ krv9_session bench
 use_private_runtime_dir
 failed=0
 for factor in "${factors[@]}"; do
-    krv9_start_sim build-bench/tools/krv9-sim/krv9-sim --pace --pace-factor "$factor"
+    krv9_start_sim build-bench/tools/krv9-sim/krv9-sim --pace --pace-factor "$factor" || {
+        echo "FAIL: krv9-sim did not start" >&2
+        exit 1
+    }
     echo "== simulator pacing at ${factor}x the line rate =="
     if ! QT_QPA_PLATFORM=offscreen build-bench/bench/krv9-bench "$factor"; then
         echo "FAIL: the run at ${factor}x the line rate did not complete" >&2

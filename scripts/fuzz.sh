@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/stage-lib.sh
+source scripts/sim-lib.sh
 seconds=${1:-20}
 dir=build-fuzz
 
@@ -27,7 +28,7 @@ build_stage "fuzz build" "$KRV9_LOGS/fuzz-build.log" build_fuzz_targets
 # a ".mot" name, then the file. Made here, so the firmware file has no copy in the corpus.
 firmware_input=$dir/starting-inputs/fuzz_load_file
 mkdir -p "$firmware_input"
-{ printf '\003' && cat src/firmware/krv9-e5100.mot; } >"$firmware_input/firmware-mot"
+{ printf '\003' && cat "$KRV9_FIRMWARE_FILE"; } >"$firmware_input/firmware-mot"
 
 # fuzz_summary <log>: runs and time, then the corpus and the input length limit from
 # libFuzzer's last status line ("#N DONE cov: ... corp: inputs/size lim: bytes ...").

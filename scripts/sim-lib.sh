@@ -1,11 +1,15 @@
 # Shell helpers shared by the demo, the end-to-end test and the benchmark: a scratch
 # folder and background processes that go away on exit, the simulated KR-V9 on COM1,
-# and a private Xvfb display. Source it; it defines functions only.
+# and a private Xvfb display. Source it; it defines functions and the path below only.
 #
 # Every process started here runs in a session of its own (setsid), so a Ctrl-C at the
 # terminal reaches only the script: the script then stops them in the reverse order of
 # their start, the writer before the device and the display it talks to, so the writer
 # never sees its port or its display go away and prints nothing about it.
+
+# The built-in firmware's source file, for the scripts that check a run against it (through
+# mot2cpp, which reads it by the build's own rules). The build names it in KRV9_FIRMWARE_MOT.
+KRV9_FIRMWARE_FILE=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src/firmware/krv9-e5100.mot
 
 # Starts a session: KRV9_WORK is a fresh folder; everything started through the
 # helpers below is stopped, and the folder removed, when the shell exits (also on

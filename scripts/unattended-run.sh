@@ -20,7 +20,7 @@ source "$here/writer-lib.sh"
 writer=$build/krv9-writer
 sim=$build/tools/krv9-sim/krv9-sim
 mot2cpp=$build/mot2cpp
-firmware=$here/../src/firmware/krv9-e5100.mot
+firmware=$KRV9_FIRMWARE_FILE
 
 # A run at the line rate takes under a minute; one that has shown no result box after
 # this long is stuck.

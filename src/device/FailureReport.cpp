@@ -31,11 +31,13 @@ std::string AnswerText(std::vector<std::uint8_t>::const_iterator first,
         textFirst += kLineEndSize;
     const auto textLast = std::find_if_not(textFirst, last, IsPrintable);
     if (textFirst != textLast && (textLast == last || *textLast == kCR))
-        return "\"" + std::string(textFirst, textLast) + "\"";
+        return std::string("\"").append(textFirst, textLast).append("\"");
     std::string hex;
     const auto shown = std::min<std::ptrdiff_t>(last - first, kMaxAnswerBytes);
-    for (auto it = first; it != first + shown; ++it)
-        hex += (hex.empty() ? "" : " ") + ByteText(*it);
+    for (auto it = first; it != first + shown; ++it) {
+        if (!hex.empty()) hex += ' ';
+        hex += ByteText(*it);
+    }
     if (first + shown != last) hex += " ...";
     return hex;
 }

@@ -10,7 +10,6 @@
 #include "frames/FrameRules.h"
 #include "image/MemoryImage.h"
 
-#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>

@@ -10,8 +10,8 @@ writer=$1
 sim=$2
 mot2cpp=$3
 here=$(dirname "$0")
-firmware=${4:-$here/../../src/firmware/krv9-e5100.mot}
 source "$here/../../scripts/sim-lib.sh"
+firmware=${4:-$KRV9_FIRMWARE_FILE}
 source "$here/writer-lib.sh"
 
 # The 1 KB blocks below the top 4 KB that a Start run writes, as the firmware file's own

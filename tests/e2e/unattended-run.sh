@@ -25,7 +25,7 @@ status=0
 if [ "$case" = completed ]; then
     bash "$here/../../scripts/unattended-run.sh" "$build" "$out" >"$report" 2>&1 || status=$?
     [ "$status" -eq 0 ] || fail "exit status $status"
-    blocks=$(krv9_firmware_figure "$build/mot2cpp" "$here/../../src/firmware/krv9-e5100.mot" blocks)
+    blocks=$(krv9_firmware_figure "$build/mot2cpp" "$KRV9_FIRMWARE_FILE" blocks)
     grep -qx "Completed." "$report" || fail "no \"Completed.\""
     grep -qx "Blocks erased: 8; blocks written: $blocks of $blocks" "$report" || fail "block counts"
     grep -q "^The flash equals the image" "$report" || fail "the flash check"

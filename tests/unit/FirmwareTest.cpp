@@ -174,7 +174,8 @@ protected:
                    "the version caption \"Ver E5.100\" (Label1 in the control table, "
                    "src/app/FrmMainLayout.cpp, and its check in tests/window/StartupTest.cpp); the "
                    "project version 5.100 and, for a new file name, KRV9_FIRMWARE_MOT in "
-                   "CMakeLists.txt; the firmware's version in README.md.";
+                   "CMakeLists.txt and KRV9_FIRMWARE_FILE in scripts/sim-lib.sh; the firmware's "
+                   "version and file name in README.md.";
     }
 
     // The data record on a line of the table, or none.
