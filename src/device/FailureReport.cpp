@@ -16,22 +16,9 @@ constexpr const char* kProgramName = "krv9-writer";
 // Enough to show a service answer whole; anything longer is cut.
 constexpr std::ptrdiff_t kMaxAnswerBytes = kServiceAnswerSize;
 
-bool IsPrintable(std::uint8_t byte) {
-    return byte >= ' ' && byte <= '~';
-}
-
-// The device's answer as a user reads it: its characters in quotes when they are printable
-// up to a line end, after the CR LF that opens a framed reply ("NG" for "NG" CR LF and for
-// CR LF "NG" CR LF); else its bytes in hex (a copy of a data frame, a line full of noise).
-std::string AnswerText(std::vector<std::uint8_t>::const_iterator first,
-                       std::vector<std::uint8_t>::const_iterator last) {
-    auto textFirst = first;
-    if (last - first >= static_cast<std::ptrdiff_t>(kLineEndSize) && first[0] == kCR &&
-        first[1] == kLF)
-        textFirst += kLineEndSize;
-    const auto textLast = std::find_if_not(textFirst, last, IsPrintable);
-    if (textFirst != textLast && (textLast == last || *textLast == kCR))
-        return std::string("\"").append(textFirst, textLast).append("\"");
+// The device's bytes in hex, cut after enough to show a service answer whole.
+std::string HexBytes(std::vector<std::uint8_t>::const_iterator first,
+                     std::vector<std::uint8_t>::const_iterator last) {
     std::string hex;
     const auto shown = std::min<std::ptrdiff_t>(last - first, kMaxAnswerBytes);
     for (auto it = first; it != first + shown; ++it) {
@@ -40,6 +27,18 @@ std::string AnswerText(std::vector<std::uint8_t>::const_iterator first,
     }
     if (first + shown != last) hex += " ...";
     return hex;
+}
+
+// A reply by its letters, in quotes: "CT". The two forms share OK and NG and no other code.
+std::string Quoted(std::int16_t code) {
+    const auto quote = [](const ReplyLetters& r) {
+        return std::string{'"', r.first, r.second, '"'};
+    };
+    for (const ReplyLetters& r : kPlainReplies)
+        if (r.code == code) return quote(r);
+    for (const ReplyLetters& r : kFramedReplies)
+        if (r.code == code) return quote(r);
+    return "code " + std::to_string(code);
 }
 
 std::string Tries(int tries) {
@@ -61,20 +60,32 @@ std::string StepAt(std::string_view step, std::int32_t line) {
     return std::string(step) + " " + AddressText(address);
 }
 
-std::string RefusalReason(std::string_view step, int tries,
-                          const std::vector<std::uint8_t>& received, std::int16_t replyPos) {
+std::string RefusalReason(std::string_view step, int tries, const DecidingExchange& last) {
     const std::string name = step.empty() ? "the device" : std::string(step);
-    if (received.empty()) return name + ": nothing came within the reply window" + Tries(tries);
-    const auto echoSize = static_cast<std::size_t>(std::max<std::int16_t>(replyPos, 0));
-    if (received.size() < echoSize)
-        return name + ": only " + std::to_string(received.size()) +
-               " bytes of the echo came within the reply window" + Tries(tries);
-    if (received.size() == echoSize)
-        return name + ": only the echo came within the reply window" + Tries(tries);
-    const std::string answer =
-        AnswerText(received.begin() + static_cast<std::ptrdiff_t>(echoSize), received.end());
-    if (tries == 1) return name + " refused (answer " + answer + ")";
-    return name + " refused " + std::to_string(tries) + " times (last answer " + answer + ")";
+    if (last.came == 0) return name + ": nothing came within the reply window" + Tries(tries);
+    if (last.received.size() < static_cast<std::size_t>(last.due))
+        return name + ": only " + std::to_string(last.came) + " of " + std::to_string(last.due) +
+               " bytes came within the reply window" + Tries(tries);
+
+    // Once: "(answer ...)"; after several tries: "10 times (last answer ...)".
+    const bool once = tries == 1;
+    const std::string times = once ? "" : " " + std::to_string(tries) + " times";
+    const std::string which = once ? " (" : " (last ";
+    if (last.reply && *last.reply != kReplyUnknown)
+        return name + " refused" + times + which + "answer " + Quoted(*last.reply) + ")";
+    const auto own = last.received.begin() +
+                     std::clamp<std::ptrdiff_t>(last.replyPos, 0, std::ssize(last.received));
+    const std::string bytes = HexBytes(own, last.received.end());
+    if (!last.reply)
+        return name + ": the copy came back different" + times + which + "copy " + bytes + ")";
+    const std::string inTries = once ? "" : " in " + std::to_string(tries) + " tries";
+    return name + ": no known reply" + inTries + which + "answer " + bytes + ")";
+}
+
+std::string NotDoneReason(std::string_view step, std::int16_t answered, std::int16_t done) {
+    const std::string reply = std::string(step) + " answered " + Quoted(answered);
+    if (answered == kFramedRE) return reply + " (region error)";
+    return reply + ", not " + Quoted(done);
 }
 
 } // namespace krv9

@@ -4,7 +4,9 @@
 #include "frames/ShortFrameLayouts.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <iostream>
@@ -29,7 +31,8 @@ std::string ReasonOf(std::exception_ptr failure) {
 
 Link::Link(SerialPort& port, Panel& panel, ReplyTimer& timer, FrameBuffers& frames)
     : port_(port), panel_(panel), timer_(timer), frames_(frames),
-      failureSink_([](const std::string& line) { std::cerr << line << '\n'; }) {}
+      failureSink_([](const std::string& line) { std::cerr << line << '\n'; }),
+      quietMs_(timer.Interval() / kWindowsPerQuietPeriod) {}
 
 void Link::ApplySettings(int lastButton) {
     // Separate tests, not a chain; the buttons form one group, so at most one applies.
@@ -64,9 +67,48 @@ void Link::ReportFailure(std::exception_ptr failure) noexcept {
     Report([&] { return (step_.empty() ? "" : step_ + ": ") + ReasonOf(failure); });
 }
 
-void Link::ReportRefusal(int tries, const std::vector<std::uint8_t>& answer,
-                         std::int16_t replyPos) noexcept {
-    Report([&] { return RefusalReason(step_, tries, answer, replyPos); });
+void Link::ReportRefusal(int tries, const std::vector<std::uint8_t>& received,
+                         std::int16_t replyPos, std::int32_t due, ReplyDecoder decode) noexcept {
+    Report([&] {
+        DecidingExchange last{received, replyPos, due, static_cast<std::int32_t>(received.size()),
+                              std::nullopt};
+        if (last.came < due) // a stage that never had its whole amount waiting left it there
+            last.came += WaitingNow();
+        else if (decode)
+            last.reply = decode(received, replyPos);
+        return RefusalReason(step_, tries, last);
+    });
+}
+
+std::int32_t Link::WaitingNow() noexcept {
+    try {
+        return port_.PortOpen() ? port_.InBufferCount() : 0;
+    } catch (...) {
+        return 0; // a line that went away has nothing waiting
+    }
+}
+
+void Link::ReportIfNotDone(std::int16_t code, std::int16_t done) noexcept {
+    if (done == kAnyAcceptedReply || code == done) return;
+    Report([&] { return NotDoneReason(step_, code, done); });
+}
+
+void Link::DiscardLeftovers() {
+    // The wait blocks on events like every other; this timer wakes it when the line has
+    // been quiet long enough.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limit = static_cast<qint64>(kQuietLimit) * quietMs_;
+    qint64 quietUntil = std::min<qint64>(quietMs_, limit);
+    port_.Input();
+    while (clock.elapsed() < quietUntil) {
+        wake.start(static_cast<int>(quietUntil - clock.elapsed()));
+        LetEventsRun();
+        if (!port_.Input().empty()) quietUntil = std::min(clock.elapsed() + quietMs_, limit);
+    }
 }
 
 void Link::LetEventsRun() {
@@ -104,7 +146,14 @@ std::int32_t Link::TransferLongFrame(std::vector<std::uint8_t>& data) {
     const std::span<const std::uint8_t> frame(frames_.bytLongFrame);
     port_.Output(frame.first(kLongFirstWrite));
     timer_.SetEnabled(true); // the only reply window of this call
-    CollectStage(kLongFirstStage, kLongFirstStage, count, data);
+    try {
+        CollectStage(kLongFirstStage, kLongFirstStage, count, data);
+    } catch (const OperationAbandoned&) {
+        // The window is closing between the frame's two writes. A device keeps an unfinished
+        // frame and would take the next command as its rest: the frame goes out whole first.
+        port_.Output(frame.subspan(kLongFirstWrite));
+        throw;
+    }
     // The second half goes out even when the first wait ran out.
     port_.Output(frame.subspan(kLongFirstWrite));
     CollectStage(kLongSecondStage, kLongExchange, count, data);
@@ -136,7 +185,7 @@ std::int16_t Link::SendTextCommand(std::string_view text, std::int16_t replyPos,
         const std::int16_t code = decode(bytReceived, replyPos);
         if (accepts(code)) return code;
     }
-    ReportRefusal(1, bytReceived, replyPos);
+    ReportRefusal(1, bytReceived, replyPos, awaited, decode);
     return kInlineError;
 }
 

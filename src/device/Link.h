@@ -36,6 +36,12 @@ class Link {
 public:
     // Receives the one line that says why an operation failed (without a line end).
     using FailureSink = std::function<void(const std::string& line)>;
+    // Decodes the reply that stands at a position of the receive buffer.
+    using ReplyDecoder = std::int16_t (*)(const std::vector<std::uint8_t>&, std::int16_t);
+    // The quiet period's share of the reply window, and how many quiet periods the wait for
+    // a quiet line may take at most.
+    static constexpr int kWindowsPerQuietPeriod = 5;
+    static constexpr int kQuietLimit = 3;
 
     // TransferFrame sends from `frames`, the window's frame buffers (in link mode 1 it
     // puts the prefixed form together there first).
@@ -82,11 +88,28 @@ public:
     // starts without one.
     void SetStep(std::string step) { step_ = std::move(step); }
     // The step's tries are used up without an accepted reply: one line on the failure sink
-    // with the step, the tries and what the device last sent, read from `answer` (the
-    // receive buffer of the deciding exchange, its own bytes from `replyPos`), or that
-    // nothing came in time. Never throws.
-    void ReportRefusal(int tries, const std::vector<std::uint8_t>& answer,
-                       std::int16_t replyPos) noexcept;
+    // with the step, the tries and what the deciding exchange brought. `received` is its
+    // receive buffer (the device's own bytes from `replyPos`), `due` the bytes it awaited;
+    // a complete one's reply is read by `decode`, or, with no decoder, its bytes are the
+    // device's copy of a data frame, which differed. Bytes a short stage left waiting count
+    // as come. Never throws.
+    void ReportRefusal(int tries, const std::vector<std::uint8_t>& received, std::int16_t replyPos,
+                       std::int32_t due, ReplyDecoder decode) noexcept;
+    // An accepted reply that is not `done`, the one that has the step done ("OK" to the
+    // flash-link entry, which enters only on "CT"): one line on the failure sink, since the
+    // step has failed all the same. Nothing for `done` itself or kAnyAcceptedReply.
+    void ReportIfNotDone(std::int16_t code, std::int16_t done) noexcept;
+
+    // Before a failed step is tried again: waits until the line has been quiet for the
+    // quiet period and throws away what came, so that the next try reads its own echo and
+    // reply, not the rest of a cut echo or a reply that came after its window. A line that
+    // never goes quiet is given kQuietLimit quiet periods at most.
+    void DiscardLeftovers();
+    // The quiet period: how late a reply may come after its window and still be kept out of
+    // the next try. A fifth of the reply window (1 s of the device's 5 s), so a window
+    // shortened for a test shortens it too.
+    void SetQuietPeriod(int ms) { quietMs_ = ms; }
+    int QuietPeriod() const { return quietMs_; }
 
     // Inline wait for `awaited` bytes after a command went out: the reply window is
     // opened, events run until enough bytes wait or the window closes, then every
@@ -97,8 +120,6 @@ public:
     // window; bytReceived is replaced with what came. Returns the received count.
     std::int16_t TransferFrame(std::int16_t intCommMode);
 
-    // Decodes the reply that stands at a position of the receive buffer.
-    using ReplyDecoder = std::int16_t (*)(const std::vector<std::uint8_t>&, std::int16_t);
     // One text command of the current step, sent once: waits inline for `awaited` bytes and
     // decodes the reply at `replyPos`. The code when `accepts` takes it; else kInlineError,
     // said on the failure sink.
@@ -119,6 +140,8 @@ private:
     // One line naming the port, the step and the reason, to the failure sink. Never throws.
     void ReportFailure(std::exception_ptr failure) noexcept;
     void Report(const std::function<std::string()>& reason) noexcept;
+    // Bytes received and not collected; 0 when the port cannot tell. Never throws.
+    std::int32_t WaitingNow() noexcept;
 
     SerialPort& port_;
     Panel& panel_;
@@ -127,6 +150,7 @@ private:
     std::int16_t comPort_ = kFirstComPort; // the number the port was last opened with
     FailureSink failureSink_;
     std::string step_;
+    int quietMs_;
 };
 
 } // namespace krv9

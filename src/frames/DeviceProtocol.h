@@ -88,12 +88,17 @@ public:
 private:
     std::array<std::int16_t, 3> codes_;
 };
+// Of the accepted replies, the one that has a step done; the others end the tries, yet the
+// step has failed (an "OK" to the flash-link entry, which enters only on "CT").
+// kAnyAcceptedReply: every accepted reply has it done.
+inline constexpr std::int16_t kAnyAcceptedReply = -1;
 
 // ---- Text commands: sent as they stand, CR included, and answered once. -------------------
 struct TextCommand {
     std::string_view text;
     std::int16_t answerSize; // the device's own bytes behind the echo
     AcceptedReplies accepted;
+    std::int16_t done;     // the accepted reply that has the step done
     std::string_view step; // how a failure line names the exchange
 
     constexpr std::int16_t ReplyPos() const { return static_cast<std::int16_t>(text.size()); }
@@ -102,16 +107,17 @@ struct TextCommand {
 
 // The model and region check: "OK" the right model, "RE" a region error.
 inline constexpr TextCommand kModelQuery{
-    "QX~KR-V9E\r", kFramedReplySize, {kReplyOK, kFramedRE}, "model check"};
+    "QX~KR-V9E\r", kFramedReplySize, {kReplyOK, kFramedRE}, kReplyOK, "model check"};
 
 // The entry commands, by link mode. Link modes 0 and 1 answer with 20 bytes led by the
-// plain reply, the flash link with the plain reply alone ("CT").
+// plain reply, the flash link with the plain reply alone. The service links are entered on
+// "OK", the flash link on "CT".
 inline constexpr AcceptedReplies kLinkEntryAccepted{kReplyOK, kReplyCT};
 inline constexpr std::string_view kLinkEntryStep = "link entry";
 inline constexpr TextCommand kLinkEntries[] = {
-    {"QX~E\r", kServiceAnswerSize, kLinkEntryAccepted, kLinkEntryStep},
-    {"FL\r", kServiceAnswerSize, kLinkEntryAccepted, kLinkEntryStep},
-    {"QX~FLASH\r", kPlainReplySize, kLinkEntryAccepted, kLinkEntryStep},
+    {"QX~E\r", kServiceAnswerSize, kLinkEntryAccepted, kReplyOK, kLinkEntryStep},
+    {"FL\r", kServiceAnswerSize, kLinkEntryAccepted, kReplyOK, kLinkEntryStep},
+    {"QX~FLASH\r", kPlainReplySize, kLinkEntryAccepted, kReplyCT, kLinkEntryStep},
 };
 
 // The port command: "QX~P", the pin text as typed, one action digit per selected action
@@ -159,17 +165,22 @@ inline constexpr ShortCommand kOkAnswer{'O', 'K'};
 inline constexpr ShortCommand kNgAnswer{'N', 'G'};
 
 // ---- The flash link's frames: erase list, 1 KB block, link end. --------------------------
-// Each is answered with its own letters (or "OK") behind the echo of the whole frame.
+// Each is answered with its own letters (or "OK") behind the echo of the whole frame. The
+// erase and the link end are done only on their own letters; a block on either reply.
 struct LongFrameCommand {
     FrameCommand letters;
     AcceptedReplies accepted;
+    std::int16_t done;
     int tries;
     std::string_view step;
 };
-inline constexpr LongFrameCommand kEraseFrame{{'B', 'E'}, {kReplyOK, kReplyBE}, 3, "erase"};
+inline constexpr LongFrameCommand kEraseFrame{
+    {'B', 'E'}, {kReplyOK, kReplyBE}, kReplyBE, 3, "erase"};
 // A block's step is followed by its address: "block C1400".
-inline constexpr LongFrameCommand kBlockFrame{{'P', 'G'}, {kReplyOK, kReplyPG}, 10, "block"};
-inline constexpr LongFrameCommand kEndFrame{{'E', 'D'}, {kReplyOK, kReplyED}, 10, "link end"};
+inline constexpr LongFrameCommand kBlockFrame{
+    {'P', 'G'}, {kReplyOK, kReplyPG}, kAnyAcceptedReply, 10, "block"};
+inline constexpr LongFrameCommand kEndFrame{
+    {'E', 'D'}, {kReplyOK, kReplyED}, kReplyED, 10, "link end"};
 
 // The reply to a long frame stands behind its echo; the exchange is complete with it.
 inline constexpr std::int16_t kLongReplyPos = kLongFrameSize;
@@ -195,9 +206,10 @@ inline constexpr std::uint32_t kTopBlockEntry = 0x000FFFFE;
 // The words the service operations take, and the bytes each goes out as.
 inline constexpr std::string_view kEraseWordName = "ERASE";
 inline constexpr std::string_view kEndWordName = "END";
-// A command word is answered "OK", "ED" or "BE"; a line by the device's copy, then the OK
-// frame by "OK". Both are tried up to 10 times.
+// A command word is answered "OK", "ED" or "BE", and done on "OK"; a line by the device's
+// copy, then the OK frame by "OK". Both are tried up to 10 times.
 inline constexpr AcceptedReplies kCommandWordAccepted{kReplyOK, kReplyED, kReplyBE};
+inline constexpr std::int16_t kCommandWordDone = kReplyOK;
 inline constexpr int kServiceTries = 10;
 inline constexpr std::string_view kCommandWordStep = "command word"; // followed by the word
 inline constexpr std::string_view kLineStep = "line";                // followed by the address

@@ -56,11 +56,16 @@ std::int16_t ServiceLink::SendCommandWord(std::string_view strCommand, std::int1
         link_.SetStep(std::string(kCommandWordStep) + " " + std::string(strCommand));
         // Built once: every try sends the same bytes.
         for (int attempt = 0; attempt < kServiceTries; ++attempt) {
+            if (attempt > 0) link_.DiscardLeftovers(); // the failed try's late bytes are not ours
             if (SendServiceFrame(intCommMode) < mode.awaited) continue;
             const std::int16_t code = GetReplyCode(link_.bytReceived, mode.replyPos);
-            if (kCommandWordAccepted.Has(code)) return code;
+            if (kCommandWordAccepted.Has(code)) {
+                link_.ReportIfNotDone(code, kCommandWordDone);
+                return code;
+            }
         }
-        link_.ReportRefusal(kServiceTries, link_.bytReceived, mode.replyPos);
+        link_.ReportRefusal(kServiceTries, link_.bytReceived, mode.replyPos, mode.awaited,
+                            GetReplyCode);
         return kRetriesUsedUp;
     });
 }
@@ -68,19 +73,24 @@ std::int16_t ServiceLink::SendCommandWord(std::string_view strCommand, std::int1
 std::int16_t ServiceLink::WriteLineFrame(std::int16_t intCommMode,
                                          const std::function<void()>& buildFrame) {
     const ModeConstants mode = ConstantsOf(intCommMode);
-    // What decided the last try: the device's copy, or its answer to the OK frame. The
-    // answer to an NG frame decides nothing and is not what a failure line should show.
+    // What decided the last try: the device's copy (no reply to decode), or its answer to
+    // the OK frame. The answer to an NG frame decides nothing and is not what a failure
+    // line should show.
     std::vector<std::uint8_t> decisive;
+    Link::ReplyDecoder decisiveReply = nullptr;
     for (int attempt = 0; attempt < kServiceTries; ++attempt) {
+        if (attempt > 0) link_.DiscardLeftovers(); // the failed try's late bytes are not ours
         // Rebuilt every try: the answer frame of the last try overwrote bytes 0..3.
         buildFrame();
         const std::int16_t count = SendServiceFrame(intCommMode);
         decisive = link_.bytReceived;
+        decisiveReply = nullptr;
         if (count < mode.awaited) continue;
         if (frames_.CheckFrameEcho(mode.replyPos) == 1) {
             frames_.BuildOkFrame();
             const bool answered = SendServiceFrame(intCommMode) >= mode.awaited;
             decisive = link_.bytReceived;
+            decisiveReply = GetReplyCode;
             if (answered && GetReplyCode(link_.bytReceived, mode.replyPos) == kReplyOK) return 0;
         } else {
             // The copy came back wrong (or could not be compared): the device is told so
@@ -89,7 +99,7 @@ std::int16_t ServiceLink::WriteLineFrame(std::int16_t intCommMode,
             SendServiceFrame(intCommMode);
         }
     }
-    link_.ReportRefusal(kServiceTries, decisive, mode.replyPos);
+    link_.ReportRefusal(kServiceTries, decisive, mode.replyPos, mode.awaited, decisiveReply);
     return kRetriesUsedUp;
 }
 

@@ -111,8 +111,14 @@ TEST_F(FailureLineTest, EachFailedStepSaysWhichAndWhy) {
          enterMode(kLinkMode0),
          [this] { return WriteAddressableLine(); },
          1,
-         "line 00A50 refused 10 times (last answer 0A 50 10 11 12 13 14 15 16 17 18 19 1A 1B "
-         "1C 1D 1E 1F 00 FF)"},
+         "line 00A50: the copy came back different 10 times (last copy 0A 50 10 11 12 13 14 15 "
+         "16 17 18 19 1A 1B 1C 1D 1E 1F 00 FF)"},
+        {"a line whose OK frame is answered NG every time",
+         {"--reply", "OKFRAME=NG"},
+         enterMode(kLinkMode0),
+         [this] { return WriteAddressableLine(); },
+         1,
+         "line 00A50 refused 10 times (last answer \"NG\")"},
         {"a line of the image, which the short frame cannot address",
          {},
          [this] { LoadLine(0xC001); },
@@ -120,12 +126,55 @@ TEST_F(FailureLineTest, EachFailedStepSaysWhichAndWhy) {
          -1,
          "line C0010: image line 0xC001 (address 0xC0010) cannot be addressed by a 20-byte "
          "data frame"},
-        {"port test",
+        {"port test: letters that form no known reply, in hex",
          {"--reply", "PORT=XY"},
          [this] { panel.pinText = "P1"; },
          [this] { return portTest.SendPortCommand(); },
          8,
-         "port test refused (answer \"XY\")"},
+         "port test: no known reply (answer 0D 0A 58 59 0D 0A)"},
+        {"erase: no known reply on any try",
+         {"--reply", "BE=XY"},
+         {},
+         erase,
+         1,
+         "erase: no known reply in 3 tries (last answer 58 59 0D 0A)"},
+        // Replies the operation takes, though they do not have the step done.
+        {"region error",
+         {"--region-error"},
+         {},
+         model,
+         kFramedRE,
+         "model check answered \"RE\" (region error)"},
+        {"flash-link entry answered OK",
+         {"--reply", "FLASH=OK"},
+         {},
+         [this] { return flash.ConnectDevice(kLinkMode2); },
+         kReplyOK,
+         "link entry answered \"OK\", not \"CT\""},
+        {"service-link entry answered CT",
+         {"--reply", "E=CT"},
+         {},
+         [this] { return flash.ConnectDevice(kLinkMode0); },
+         kReplyCT,
+         "link entry answered \"CT\", not \"OK\""},
+        {"erase answered OK",
+         {"--reply", "BE=OK"},
+         {},
+         erase,
+         kReplyOK,
+         "erase answered \"OK\", not \"BE\""},
+        {"link end answered OK",
+         {"--reply", "ED=OK"},
+         {},
+         [this] { return flash.EndFlashSession(); },
+         kReplyOK,
+         "link end answered \"OK\", not \"ED\""},
+        {"command word answered BE",
+         {"--reply", "ERASE=BE"},
+         enterMode(kLinkMode1),
+         [this] { return service.SendCommandWord(kEraseWordName, 1, 0); },
+         kReplyBE,
+         "command word ERASE answered \"BE\", not \"OK\""},
         {"a silent device",
          {"--silent"},
          {},
@@ -138,6 +187,26 @@ TEST_F(FailureLineTest, EachFailedStepSaysWhichAndWhy) {
          erase,
          1,
          "erase: nothing came within the reply window (3 tries)"},
+        // A try that got too few bytes says how many came: the stage that waits for the
+        // rest of the echo and the reply collects nothing, yet its bytes came.
+        {"a block whose reply is lost on every try",
+         {"--reply", "PG=NONE"},
+         [this] { LoadLine(0xC000); },
+         [this] { return flash.WriteFlashBlocks(); },
+         1,
+         "block C0000: only 1032 of 1036 bytes came within the reply window (10 tries)"},
+        {"a block whose echo is a byte short on every try",
+         {"--short-echo", "PG"},
+         [this] { LoadLine(0xC000); },
+         [this] { return flash.WriteFlashBlocks(); },
+         1,
+         "block C0000: only 1035 of 1036 bytes came within the reply window (10 tries)"},
+        {"a model check answered with part of its reply",
+         {"--short-echo", "MODEL", "--reply", "MODEL=NONE"},
+         {},
+         model,
+         8,
+         "model check: only 9 of 16 bytes came within the reply window"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,9 +230,6 @@ TEST_F(FailureLineTest, ARunThatGoesWellSaysNothing) {
     EXPECT_EQ(flash.WriteFlashBlocks(), 0);
     EXPECT_EQ(flash.EndFlashSession(), kReplyED);
     EXPECT_EQ(portTest.SendPortCommand(), kFramed02);
-    // A region error has its own box: it is the device's answer, not a failed step.
-    device.Reset({"--region-error"});
-    EXPECT_EQ(flash.CheckDeviceModel(), kFramedRE);
     EXPECT_TRUE(lines.empty()) << lines.front();
 }
 

@@ -131,6 +131,53 @@ TEST_F(CloseQuestionTest, ACloseRequestMidRunAsksOnceAndTheAnswerDecides) {
     }
 }
 
+// Closing anyway while a 1032-byte frame is on its way: the frame goes out whole, so the
+// device is never left holding half a frame that would swallow the next Start's model
+// check, and no further frame follows.
+TEST_F(CloseQuestionTest, ClosingAnywayMidFrameLeavesOnlyWholeFramesOnTheLine) {
+    const std::size_t firstHalf = kLongFirstWrite;
+    const std::size_t secondHalf = kLongFrameSize - kLongFirstWrite;
+    struct Case {
+        const char* name;
+        std::size_t closeAtWriteOf; // the close comes as a write of this size goes out
+        int nth;                    // ... for the nth time: the nth long frame
+    };
+    const Case cases[] = {
+        {"between the erase frame's two writes", firstHalf, 1},
+        {"between a block's two writes", firstHalf, 5},
+        {"while a block's reply is awaited", secondHalf, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        log->answer = Answer::GoAhead;
+        int seen = 0;
+        port->responder = [this, &c, &seen, device = port->responder](const Bytes& written,
+                                                                      int index) {
+            if (written.size() == c.closeAtWriteOf && ++seen == c.nth)
+                QTimer::singleShot(0, window.get(), [this] { window->close(); });
+            return device(written, index);
+        };
+        window->cmdOrvek->click();
+
+        ExpectTheCloseQuestion();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(port->PortOpen());
+        EXPECT_TRUE(log->boxes.empty());
+        // Every byte written belongs to a unit the device completed, and the frame that was
+        // on its way when the window closed is the last one.
+        std::size_t written = 0;
+        for (const Bytes& w : port->writes)
+            written += w.size();
+        std::size_t whole = 0;
+        for (const test::SimulatedKrv9::Unit& unit : device.Received())
+            whole += unit.bytes.size();
+        EXPECT_EQ(written, whole);
+        EXPECT_EQ(device.LongFrames().size(), static_cast<std::size_t>(c.nth));
+        EXPECT_TRUE(device.LogLines().last().startsWith("LONG")) << device.LogLines().last().toStdString();
+    }
+}
+
 // The real question box: the buttons, and which answer each key gives.
 TEST(QtQuestionBox, GoingOnIsTheDefaultAndTheEscapeAnswer) {
     const Question question{"Text of the question", "KR-V9", "&Close anyway", "&Go on"};
