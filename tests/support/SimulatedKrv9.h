@@ -1,7 +1,8 @@
 #pragma once
 // The simulated KR-V9 in process: the simulator's own core (tools/krv9-sim) behind the
 // scripted port. Every written byte goes to the device; its echo and replies come back as
-// one arrival per write, in the order the device sends them. Faults are given as the
+// one arrival per write, in the order the device sends them, except that a late reply
+// (--late-reply) comes as an arrival of its own, later. Faults are given as the
 // simulator's command-line options ("--reply", "PG=NG@2"), so a test spells a fault the
 // same way whether the device runs here or on a pseudo-terminal. What the device received
 // is kept unit by unit: its log line and its bytes.
@@ -15,7 +16,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -54,8 +57,8 @@ public:
     SimulatedKrv9& operator=(const SimulatedKrv9&) = delete;
 
     // A fresh device with these faults: flash all 0x00, outside any link, nothing received.
-    // Only the device's own faults work in process; the pseudo-terminal's timing options
-    // (delay, late bytes, hang-up, pacing) are refused.
+    // Only the device's own faults (a late reply among them) work in process; the
+    // pseudo-terminal's timing options (delay, late bytes, hang-up, pacing) are refused.
     void Reset(const QStringList& faults = {}) {
         const krv9sim::Options options = SimOptions(faults);
         if (options.delayMs != 0 || options.lateBytes != 0 || options.hangupAfter >= 0 ||
@@ -71,28 +74,42 @@ public:
     // Answers every write on `port` at the speed the port is set to.
     ScriptedPort::Responder Responder(const ScriptedPort& port) {
         return [this, &port](const Bytes& written, int) {
-            Bytes out = Exchange(written, BaudOf(port.Settings()));
-            if (out.empty()) return std::vector<ScriptedPort::Arrival>{};
-            return std::vector<ScriptedPort::Arrival>{{std::move(out), delayMs}};
+            return Arrivals(written, BaudOf(port.Settings()));
         };
     }
 
-    // Feeds `bytes` to the device and returns what it sends back: the echo of each byte and,
-    // where a unit completes, its reply.
-    Bytes Exchange(const Bytes& bytes, unsigned baud = kLineBaud) {
-        Bytes out;
+    // Feeds `bytes` to the device and returns what it sends back, as the port receives it:
+    // the echo of each byte and, where a unit completes, its reply, all `delayMs` after the
+    // write. A late reply waits its delay after the bytes before it have arrived and comes
+    // as an arrival of its own; whatever the device sends after it within the write comes
+    // with it. Empty arrivals are left out. (The answer to a later write does not queue
+    // behind a late reply still on its way, as it would on the pseudo-terminal.)
+    std::vector<ScriptedPort::Arrival> Arrivals(const Bytes& bytes, unsigned baud = kLineBaud) {
+        std::vector<ScriptedPort::Arrival> arrivals{{{}, delayMs}};
         for (const std::uint8_t byte : bytes) {
             const krv9sim::Step step = device_->Feed(byte, baud);
             pending_.push_back(byte);
-            if (step.echo) out.push_back(byte);
+            if (step.echo) arrivals.back().bytes.push_back(byte);
             if (!step.log.empty()) {
                 units_.push_back({QString::fromStdString(step.log), std::move(pending_)});
                 pending_.clear();
                 if (onUnit) onUnit(Unit(units_.back())); // a copy: the callback may send more
             }
+            if (step.replyDelayMs > 0)
+                arrivals.push_back({{}, Later(arrivals.back().delayMs, step.replyDelayMs)});
+            Bytes& out = arrivals.back().bytes;
             out.insert(out.end(), step.reply.begin(), step.reply.end());
             flashSaves_ += step.saveFlash ? 1 : 0;
         }
+        std::erase_if(arrivals, [](const ScriptedPort::Arrival& a) { return a.bytes.empty(); });
+        return arrivals;
+    }
+
+    // The same, for callers that care only about the bytes: all of them, in order.
+    Bytes Exchange(const Bytes& bytes, unsigned baud = kLineBaud) {
+        Bytes out;
+        for (const ScriptedPort::Arrival& arrival : Arrivals(bytes, baud))
+            out.insert(out.end(), arrival.bytes.begin(), arrival.bytes.end());
         return out;
     }
     Bytes Exchange(const std::string& text, unsigned baud = kLineBaud) {
@@ -137,6 +154,11 @@ public:
 private:
     static unsigned BaudOf(const std::string& settings) {
         return static_cast<unsigned>(std::stoul(settings.substr(0, settings.find(','))));
+    }
+    // `extraMs` after `ms`, kept within what a timer takes.
+    static int Later(int ms, int extraMs) {
+        return static_cast<int>(std::min<long long>(static_cast<long long>(ms) + extraMs,
+                                                    std::numeric_limits<int>::max()));
     }
 
     std::unique_ptr<krv9sim::Flash> flash_;

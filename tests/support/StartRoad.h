@@ -40,10 +40,7 @@ struct RoadFault {
     const char* name;
     QStringList faults; // krv9-sim options
     QString box;        // the one result box
-    // The units the device received before the road stopped. A short echo leaves stale
-    // bytes that the next waits collect; how many tries it then takes to get back in step
-    // depends on timing, so those counts are not checked.
-    bool countsVary = false;
+    // The units the device received before the road stopped.
     int commands = 0; // model check, flash link
     int eraseFrames = 0;
     BlockFrames blockFrames;
@@ -55,40 +52,20 @@ inline std::vector<RoadFault> RoadFaults() {
     for (int n = 2; n <= 11; ++n) // the second block's ten tries
         everyTryOfBlock2 << "--reply" << QString("PG=NG@%1").arg(n);
     return {
-        // name, faults, box, counts vary, commands, BE, PG, ED frames
-        {"silent device", {"--silent"}, "Error", false, 1, 0, kNoBlocks, 0},
-        {"silent model check", {"--reply", "MODEL=NONE"}, "Error", false, 1, 0, kNoBlocks, 0},
-        {"region error", {"--region-error"}, "Region error", false, 1, 0, kNoBlocks, 0},
-        {"wrong model answer", {"--reply", "MODEL=NG"}, "Error", false, 1, 0, kNoBlocks, 0},
-        {"OK instead of CT", {"--reply", "FLASH=OK"}, "Connect failed.", false, 2, 0, kNoBlocks, 0},
-        {"OK instead of BE", {"--reply", "BE=OK"}, "Erase failed.", false, 2, 1, kNoBlocks, 0},
-        {"NG to every erase", {"--reply", "BE=NG"}, "Erase failed.", false, 2, 3, kNoBlocks, 0},
-        {"NG to every block", {"--reply", "PG=NG"}, "Write failed.", false, 2, 1, {false, 10}, 0},
-        {"NG to every try of one block",
-         everyTryOfBlock2,
-         "Write failed.",
-         false,
-         2,
-         1,
-         {false, 11},
-         0},
-        {"OK instead of ED",
-         {"--reply", "ED=OK"},
-         "Disconnect failed.",
-         false,
-         2,
-         1,
-         kEveryBlock,
-         1},
-        {"NG to the first block once",
-         {"--reply", "PG=NG@1"},
-         "Completed.",
-         false,
-         2,
-         1,
-         {true, 1},
-         1},
-        {"short echo once", {"--short-echo", "PG@3"}, "Completed.", true, 2, 1, kEveryBlock, 1},
+        // name, faults, box, commands, BE, PG, ED frames
+        {"silent device", {"--silent"}, "Error", 1, 0, kNoBlocks, 0},
+        {"silent model check", {"--reply", "MODEL=NONE"}, "Error", 1, 0, kNoBlocks, 0},
+        {"region error", {"--region-error"}, "Region error", 1, 0, kNoBlocks, 0},
+        {"wrong model answer", {"--reply", "MODEL=NG"}, "Error", 1, 0, kNoBlocks, 0},
+        {"OK instead of CT", {"--reply", "FLASH=OK"}, "Connect failed.", 2, 0, kNoBlocks, 0},
+        {"OK instead of BE", {"--reply", "BE=OK"}, "Erase failed.", 2, 1, kNoBlocks, 0},
+        {"NG to every erase", {"--reply", "BE=NG"}, "Erase failed.", 2, 3, kNoBlocks, 0},
+        {"NG to every block", {"--reply", "PG=NG"}, "Write failed.", 2, 1, {false, 10}, 0},
+        {"NG to every try of one block", everyTryOfBlock2, "Write failed.", 2, 1, {false, 11}, 0},
+        {"OK instead of ED", {"--reply", "ED=OK"}, "Disconnect failed.", 2, 1, kEveryBlock, 1},
+        {"NG to the first block once", {"--reply", "PG=NG@1"}, "Completed.", 2, 1, {true, 1}, 1},
+        // The cut echo and its reply are thrown away before the block goes out again.
+        {"short echo once", {"--short-echo", "PG@3"}, "Completed.", 2, 1, {true, 1}, 1},
     };
 }
 
@@ -98,7 +75,6 @@ inline void ExpectUnitsSeen(const RoadFault& row, const QStringList& log,
     if (row.box == "Error" || row.box == "Region error") {
         EXPECT_EQ(UnitsIn(log, "CMD").size(), 1) << "nothing after the model check";
     }
-    if (row.countsVary) return;
     EXPECT_EQ(UnitsIn(log, "CMD").size(), row.commands);
     EXPECT_EQ(UnitsIn(log, "LONG", "BE").size(), row.eraseFrames);
     EXPECT_EQ(UnitsIn(log, "LONG", "PG").size(), row.blockFrames.Expected(blocksWithData));

@@ -172,6 +172,20 @@ TEST_F(FlashLinkTest, TriesPerOperation) {
     }
 }
 
+// Only a failed try waits for a quiet line before the next: a run whose tries all succeed
+// goes at the device's pace.
+TEST_F(FlashLinkTest, TriesThatSucceedWaitForNoQuietLine) {
+    link.SetQuietPeriod(60000);
+    LoadLine(0xC000);
+    LoadLine(0xC040);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(flash.EraseFlashBlocks(), kReplyBE);
+    EXPECT_EQ(flash.WriteFlashBlocks(), 0);
+    EXPECT_EQ(flash.EndFlashSession(), kReplyED);
+    EXPECT_LT(clock.elapsed(), kWindowMs);
+}
+
 TEST_F(FlashLinkTest, OkIsAcceptedButReportedAsOk) {
     device.Reset({"--reply", "BE=OK", "--reply", "ED=OK"});
     EXPECT_EQ(flash.EraseFlashBlocks(), 0);

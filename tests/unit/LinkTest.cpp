@@ -120,6 +120,39 @@ TEST_F(LinkTest, LateBytesAreCollectedByTheNextWait) {
               (Bytes{'P', 'G', '\r', '\n'}));
 }
 
+// Before a failed step goes out again, what its try left on the line (the rest of a cut
+// echo, a reply after its window) is thrown away once the line has been quiet for the quiet
+// period; what comes after that belongs to the next try.
+TEST_F(LinkTest, LeftoversAreThrownAwayOnceTheLineIsQuiet) {
+    constexpr int kQuietMs = 100;
+    link.SetQuietPeriod(kQuietMs);
+    port.Deliver(Bytes(520, 0x55), 0);             // waiting as the wait begins
+    port.Deliver(Bytes{'P', 'G', '\r', '\n'}, 60); // a late reply: quiet again from here
+    port.Deliver(Bytes{0xAA}, 250);                // the next try's
+    clock.start();
+    link.DiscardLeftovers();
+    elapsed = clock.elapsed();
+    EXPECT_GE(elapsed, 60 + kQuietMs - 5);
+    EXPECT_LT(elapsed, 250);
+    EXPECT_EQ(port.Waiting(), 0u);
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(port.Input(), Bytes{0xAA});
+}
+
+TEST_F(LinkTest, ALineThatNeverGoesQuietEndsTheWaitAllTheSame) {
+    constexpr int kQuietMs = 100;
+    link.SetQuietPeriod(kQuietMs);
+    QTimer noise;
+    QObject::connect(&noise, &QTimer::timeout, [this] { port.Deliver(Bytes{0x55}, 0); });
+    noise.start(20);
+    clock.start();
+    link.DiscardLeftovers();
+    elapsed = clock.elapsed();
+    EXPECT_GE(elapsed, Link::kQuietLimit * kQuietMs - 5);
+    EXPECT_LT(elapsed, Link::kQuietLimit * kQuietMs + kQuietMs);
+}
+
 TEST_F(LinkTest, ShortFramesCollectEchoAndTwentyBytes) {
     port.responder = test::EchoThen([](const Bytes&, int) { return Bytes(20, 0x11); });
     EXPECT_EQ(TimedTransfer(kLinkMode0), 40);

@@ -1,25 +1,16 @@
 // The simulated device (tools/krv9-sim): its core answered directly (echo and reply of each
 // unit, its log lines, its flash, the faults the other tests rely on), the command line that
-// sets its faults, and, on a real pseudo-terminal, only what the program around the core
-// does: carrying bytes both ways, the flash file, and a pulled cable.
+// sets its faults, and how its answers reach the scripted port in process. The program on a
+// real pseudo-terminal is tested in SimulatorOnPtyTest.cpp.
 
 #include "Records.h"
 #include "SimulatedKrv9.h"
-#include "ToolPaths.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 #include <vector>
 
 namespace krv9 {
@@ -183,12 +174,113 @@ TEST(SimulatorTest, FaultsShowInTheAnswers) {
     }
 }
 
+// A late reply: the core marks the reply of the chosen occurrences with their delay (a rule
+// for one occurrence beats one for every occurrence), never an echo, and leaves the reply as
+// it is; a unit without a reply has nothing to delay.
+TEST(SimulatorTest, LateReplyMarksOnlyTheChosenReplies) {
+    const krv9sim::Options options = test::SimOptions(
+        {"--late-reply", "BE@2=50", "--late-reply", "PG=100", "--late-reply", "PG@2=6000",
+         "--late-reply", "ED=300", "--reply", "ED=NONE", "--late-reply", "DATA@1=20"});
+    krv9sim::Flash flash;
+    krv9sim::Device device(options.faults, flash);
+    const Bytes erase = LongFrame("BE", {0x00, 0x0C, 0xFF, 0xFE});
+    const Bytes program = ProgramFrame(0x0C, 0x04);
+    const Bytes line = Cat({Bytes{0xE0, 0x10}, Bytes(16, 0x3C), Bytes(2, 0)});
+    struct Case {
+        std::string what;
+        Bytes unit;
+        Bytes reply;
+        int delayMs;
+    };
+    const Case cases[] = {
+        {"connect", ToBytes("QX~FLASH\r"), ToBytes("CT\r\n"), 0},
+        {"BE #1", erase, ToBytes("BE\r\n"), 0},
+        {"BE #2", erase, ToBytes("BE\r\n"), 50},
+        {"BE #3", erase, ToBytes("BE\r\n"), 0},
+        {"PG #1", program, ToBytes("PG\r\n"), 100},
+        {"PG #2", program, ToBytes("PG\r\n"), 6000},
+        {"PG #3", program, ToBytes("PG\r\n"), 100},
+        {"ED without a reply", LongFrame("ED", {}), {}, 0},
+        {"FL", ToBytes("FL\r"), Padded("OK"), 0},
+        {"line frame", Cat({ToBytes("CL~"), line}), line, 20}, // the copy is its reply
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        krv9sim::Step step;
+        for (std::size_t i = 0; i < c.unit.size(); ++i) {
+            step = device.Feed(c.unit[i], SimulatedKrv9::kLineBaud);
+            if (i + 1 < c.unit.size()) {
+                ASSERT_EQ(step.replyDelayMs, 0) << "byte " << i;
+            }
+        }
+        EXPECT_TRUE(step.echo);
+        EXPECT_EQ(step.reply, c.reply);
+        EXPECT_EQ(step.replyDelayMs, c.delayMs);
+    }
+}
+
+// Arrivals as (bytes, delay) pairs, to compare whole.
+std::vector<std::pair<Bytes, int>> Timed(const std::vector<test::ScriptedPort::Arrival>& all) {
+    std::vector<std::pair<Bytes, int>> timed;
+    for (const test::ScriptedPort::Arrival& a : all)
+        timed.emplace_back(a.bytes, a.delayMs);
+    return timed;
+}
+
+// Lets events run until `port` holds `count` bytes or the time is up.
+void RunEventsUntil(const test::ScriptedPort& port, std::size_t count) {
+    constexpr int kGiveUpMs = 5000;
+    QElapsedTimer clock;
+    clock.start();
+    while (port.Waiting() < count && clock.elapsed() < kGiveUpMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+}
+
+// In process a late reply comes as an arrival of its own, its delay after the echo, and
+// brings along what the device sends after it in the same write; through the scripted port
+// the echo is there at once and the reply only after the delay.
+TEST(SimulatorTest, InProcessALateReplyArrivesOnItsOwn) {
+    constexpr int kLateMs = 400;
+    const QStringList fault{"--late-reply", "PG@2=" + QString::number(kLateMs)};
+    const Bytes program = ProgramFrame(0x0C, 0x04);
+    const Bytes reply = ToBytes("PG\r\n");
+
+    SimulatedKrv9 device(fault);
+    const int at = device.delayMs;
+    const Bytes connect = ToBytes("QX~FLASH\r");
+    const Bytes connected = ToBytes("CT\r\n");
+    EXPECT_EQ(Timed(device.Arrivals(connect)), Timed({{Cat({connect, connected}), at}}));
+    EXPECT_EQ(Timed(device.Arrivals(program)), Timed({{Cat({program, reply}), at}}));
+    // PG #2 and #3 in one write: #3's echo and reply follow #2's late reply.
+    EXPECT_EQ(Timed(device.Arrivals(Cat({program, program}))),
+              Timed({{program, at}, {Cat({reply, program, reply}), at + kLateMs}}));
+
+    device.Reset(fault);
+    test::ScriptedPort port;
+    port.SetCommPort(1);
+    port.SetPortOpen(true);
+    port.responder = device.Responder(port);
+    port.Output(Cat({connect, program}));
+    RunEventsUntil(port, connect.size() + connected.size() + program.size() + reply.size());
+    port.Input();
+
+    QElapsedTimer clock;
+    clock.start();
+    port.Output(program);
+    RunEventsUntil(port, program.size());
+    EXPECT_EQ(port.Input(), program) << "the echo alone";
+    RunEventsUntil(port, reply.size());
+    EXPECT_EQ(port.Input(), reply);
+    EXPECT_GE(clock.elapsed(), kLateMs);
+}
+
 // The command line: faults as the tests spell them, the front end's settings, and the
 // mistakes it refuses with the option's name.
 TEST(SimulatorOptions, FaultsAndSettingsFromTheCommandLine) {
     const krv9sim::Options options =
         test::SimOptions({"--reply", "PG=NG@2", "--reply=ED=NONE", "--short-echo", "BE",
-                          "--copy-differ@3", "--delay=5", "--hangup-after", "0", "--pace"});
+                          "--copy-differ@3", "--late-reply", "PG@2=6000", "--late-reply=DATA=0",
+                          "--delay=5", "--hangup-after", "0", "--pace"});
     ASSERT_EQ(options.faults.replies.size(), 2u);
     EXPECT_EQ(options.faults.replies[0].which.kind, krv9sim::Kind::PG);
     EXPECT_EQ(options.faults.replies[0].which.nth, 2);
@@ -199,6 +291,13 @@ TEST(SimulatorOptions, FaultsAndSettingsFromTheCommandLine) {
     EXPECT_EQ(options.faults.shortEchoes[0].kind, krv9sim::Kind::BE);
     ASSERT_EQ(options.faults.copyDiffers.size(), 1u);
     EXPECT_EQ(options.faults.copyDiffers[0].nth, 3);
+    ASSERT_EQ(options.faults.lateReplies.size(), 2u);
+    EXPECT_EQ(options.faults.lateReplies[0].which.kind, krv9sim::Kind::PG);
+    EXPECT_EQ(options.faults.lateReplies[0].which.nth, 2);
+    EXPECT_EQ(options.faults.lateReplies[0].delayMs, 6000);
+    EXPECT_EQ(options.faults.lateReplies[1].which.kind, krv9sim::Kind::Data);
+    EXPECT_EQ(options.faults.lateReplies[1].which.nth, 0);
+    EXPECT_EQ(options.faults.lateReplies[1].delayMs, 0);
     EXPECT_EQ(options.delayMs, 5);
     EXPECT_EQ(options.hangupAfter, 0);
     EXPECT_TRUE(options.pace);
@@ -213,6 +312,15 @@ TEST(SimulatorOptions, FaultsAndSettingsFromTheCommandLine) {
         {{"--reply", "PG=NG@0"}, "--reply: expected KIND=XY[@N]"},
         {{"--short-echo"}, "--short-echo: expected KIND[@N]"},
         {{"--copy-differ=2"}, "--copy-differ: expected --copy-differ or --copy-differ@N"},
+        {{"--late-reply", "PG@2"}, "--late-reply: expected KIND[@N]=MS"},
+        {{"--late-reply", "PG="}, "--late-reply: expected KIND[@N]=MS"},
+        {{"--late-reply", "PG=6s"}, "--late-reply: expected KIND[@N]=MS"},
+        {{"--late-reply", "PG=-1"}, "--late-reply: expected KIND[@N]=MS"},
+        {{"--late-reply", "PG=1000000001"}, "--late-reply: expected KIND[@N]=MS"},
+        {{"--late-reply", "PG@0=10"}, "--late-reply: expected KIND[@N]=MS"},
+        {{"--late-reply", "PAGE=10"}, "--late-reply: expected KIND[@N]=MS"},
+        {{"--late-reply", "PG=10@2"}, "--late-reply: expected KIND[@N]=MS"},
+        {{"--late-reply"}, "--late-reply: expected KIND[@N]=MS"},
         {{"--log", ""}, "--log: needs a path"},
         {{"--delay", "-1"}, "--delay: expected a whole number"},
         {{"--pace-factor", "0"}, "--pace-factor: expected a positive number"},
@@ -228,138 +336,6 @@ TEST(SimulatorOptions, FaultsAndSettingsFromTheCommandLine) {
             EXPECT_EQ(std::string(e.what()), "krv9-sim options: " + r.error);
         }
     }
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// The simulator program with its log and flash file in a fresh folder under the system's
-// temporary directory, and the slave opened raw at 57600 as the writer opens it.
-class SimProcess {
-public:
-    explicit SimProcess(std::vector<std::string> args) {
-        std::string folder = (std::filesystem::temp_directory_path() / "krv9-sim-test-XXXXXX");
-        if (::mkdtemp(folder.data()) == nullptr) return;
-        dir_ = folder;
-        args.insert(args.begin(), {"--log", Log().string(), "--flash-out", FlashFile().string()});
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            std::string program = test::SimPath();
-            std::vector<char*> argv{program.data()};
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string slavePath;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n')
-            slavePath += c;
-        ::close(out[0]);
-        fd_ = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        termios tio{};
-        ::tcgetattr(fd_, &tio);
-        ::cfmakeraw(&tio);
-        ::cfsetspeed(&tio, B57600);
-        ::tcsetattr(fd_, TCSANOW, &tio);
-    }
-    ~SimProcess() {
-        if (fd_ >= 0) ::close(fd_);
-        Stop();
-        std::error_code ignored;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-    }
-
-    bool Ready() const { return fd_ >= 0; }
-    std::filesystem::path Log() const { return dir_ / "log"; }
-    std::filesystem::path FlashFile() const { return dir_ / "flash.bin"; }
-
-    ssize_t Send(const Bytes& bytes) { return ::write(fd_, bytes.data(), bytes.size()); }
-    // Everything that arrives until `count` bytes came or `ms` passed.
-    Bytes Receive(std::size_t count, int ms = 2000) {
-        Bytes got;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (got.size() < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
-            pollfd p{fd_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-            std::uint8_t buffer[2048];
-            const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, count - got.size()));
-            if (n <= 0) break;
-            got.insert(got.end(), buffer, buffer + n);
-        }
-        return got;
-    }
-    int Stop() {
-        if (pid_ <= 0) return -1;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    std::filesystem::path dir_;
-    pid_t pid_ = -1;
-    int fd_ = -1;
-};
-
-class SimulatorOnPty : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(test::SimPath().empty()) << "the simulator was not built";
-    }
-};
-
-// The program carries the writer's bytes to the core and its answers back at the line's
-// speed, writes the flash file when the end frame asks for it, and again at exit.
-TEST_F(SimulatorOnPty, AnswersOnTheLineAndWritesTheFlashFile) {
-    SimProcess sim({});
-    ASSERT_TRUE(sim.Ready());
-    const Bytes connect = ToBytes("QX~FLASH\r");
-    ASSERT_EQ(sim.Send(connect), static_cast<ssize_t>(connect.size()));
-    EXPECT_EQ(sim.Receive(13), ToBytes("QX~FLASH\rCT\r\n"));
-
-    const Bytes erase = LongFrame("BE", {0x00, 0x0C, 0xFF, 0xFE});
-    const Bytes end = LongFrame("ED", {});
-    for (const Bytes& frame : {erase, end}) {
-        ASSERT_EQ(sim.Send(frame), static_cast<ssize_t>(frame.size()));
-        EXPECT_EQ(sim.Receive(1036).size(), 1036u);
-    }
-    // Written after the end frame, while the simulator still runs.
-    std::string flash = ReadFile(sim.FlashFile());
-    ASSERT_EQ(flash.size(), kFlashSize);
-    EXPECT_EQ(flash.substr(0, 0x10000), std::string(0x10000, '\xFF')); // C0000..CFFFF erased
-    EXPECT_EQ(flash.substr(0x10000), std::string(kFlashSize - 0x10000, '\0'));
-
-    std::filesystem::remove(sim.FlashFile());
-    ASSERT_EQ(sim.Stop(), 0);
-    flash = ReadFile(sim.FlashFile());
-    ASSERT_EQ(flash.size(), kFlashSize) << "written again at exit";
-    EXPECT_EQ(flash.substr(0, 0x10000), std::string(0x10000, '\xFF'));
-    EXPECT_EQ(ReadFile(sim.Log()), "CMD 57600 QX~FLASH CT\nLONG 57600 BE 0CFFFE " +
-                                       Hex2(erase.back()) + " ok BE\nLONG 57600 ED - 86 ok ED\n");
-}
-
-// A pulled cable: after the n-th byte the line is gone, the log says so, and the
-// simulator still ends cleanly.
-TEST_F(SimulatorOnPty, HangUpDropsTheLine) {
-    SimProcess sim({"--hangup-after", "12"});
-    ASSERT_TRUE(sim.Ready());
-    sim.Send(ToBytes("QX~KR-V9E\rQX~FLASH\r"));
-    sim.Receive(100, 300);
-    EXPECT_EQ(sim.Send(ToBytes("Q")), -1); // the line is gone
-    EXPECT_EQ(sim.Stop(), 0);
-    EXPECT_EQ(ReadFile(sim.Log()), "CMD 57600 QX~KR-V9E OK\nHANGUP\n");
 }
 
 } // namespace

@@ -62,6 +62,7 @@ Step Device::Feed(std::uint8_t byte, unsigned baud) {
     if (unit_ == Unit::Open) Classify();
     if (Complete()) {
         Finish(step, baud);
+        if (step.reply.empty()) step.replyDelayMs = 0; // no reply, nothing to hold back
         input_.clear();
         unit_ = Unit::Open;
     }
@@ -118,6 +119,17 @@ const ReplyRule* Device::ReplyOverride(Kind kind, int nth) const {
     return every;
 }
 
+// Like --reply, a rule for this occurrence beats one for every occurrence.
+int Device::ReplyDelay(Kind kind, int nth) const {
+    const LateReply* every = nullptr;
+    for (const LateReply& rule : faults_.lateReplies) {
+        if (!rule.which.Matches(kind, nth)) continue;
+        if (rule.which.nth != 0) return rule.delayMs;
+        if (!every) every = &rule;
+    }
+    return every ? every->delayMs : 0;
+}
+
 bool Device::AnyMatch(const std::vector<Occurrence>& rules, Kind kind, int nth) {
     return std::any_of(rules.begin(), rules.end(),
                        [&](const Occurrence& o) { return o.Matches(kind, nth); });
@@ -150,6 +162,7 @@ int Device::Conclude(Kind kind, Answer& answer, Step& step) {
     }
     if (faults_.silent) answer = {};
     step.echo = !faults_.silent && !AnyMatch(faults_.shortEchoes, kind, nth);
+    step.replyDelayMs = ReplyDelay(kind, nth);
 
     if (!answer.letters.empty()) {
         if (answer.form == Form::Framed) step.reply = {'\r', '\n'};

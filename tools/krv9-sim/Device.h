@@ -52,18 +52,26 @@ struct ReplyRule {
     std::optional<std::string> letters; // two characters; nullopt: echo only, no reply
 };
 
+// The reply of the chosen units goes out this long after their echo instead of at once.
+struct LateReply {
+    Occurrence which;
+    int delayMs = 0;
+};
+
 struct Faults {
     bool regionError = false;
     bool silent = false;
     std::vector<ReplyRule> replies;
     std::vector<Occurrence> shortEchoes;
     std::vector<Occurrence> copyDiffers; // kind Data
+    std::vector<LateReply> lateReplies;
 };
 
 // What the device does in answer to one received byte.
 struct Step {
     bool echo = false;               // send the byte back
     std::vector<std::uint8_t> reply; // sent behind the echo (empty: nothing)
+    int replyDelayMs = 0;            // how much later than usual the reply goes (0 without one)
     std::string log;                 // one log line when a unit completed (no newline)
     bool saveFlash = false;          // the flash file is due (after ED and END)
 };
@@ -112,6 +120,7 @@ private:
     void ShortEffect(Kind kind, const std::uint8_t* frame, Step& step);
 
     const ReplyRule* ReplyOverride(Kind kind, int nth) const;
+    int ReplyDelay(Kind kind, int nth) const;
     static bool AnyMatch(const std::vector<Occurrence>& rules, Kind kind, int nth);
 
     Faults faults_;

@@ -53,6 +53,18 @@ bool ParseReplyRule(const std::string& text, ReplyRule& out) {
     return true;
 }
 
+// "KIND=MS" or "KIND@N=MS".
+bool ParseLateReply(const std::string& text, LateReply& out) {
+    const std::size_t eq = text.find('=');
+    if (eq == std::string::npos) return false;
+    long delayMs = 0;
+    if (!ParseOccurrence(text.substr(0, eq), out.which) ||
+        !ParseNumber(text.substr(eq + 1), 0, kMaxCount, delayMs))
+        return false;
+    out.delayMs = static_cast<int>(delayMs);
+    return true;
+}
+
 // Reads the command line one option at a time. An option's value is either inline
 // ("--delay=5") or the next argument ("--delay 5").
 class ArgReader {
@@ -129,7 +141,8 @@ Parsed ParsePath(ArgReader& arg, Options& options, std::string& error) {
     return Parsed::Taken;
 }
 
-// The faults of the device's answers: --reply, --short-echo, --copy-differ[@N].
+// The faults of the device's answers: --reply, --short-echo, --copy-differ[@N],
+// --late-reply.
 Parsed ParseFault(ArgReader& arg, Faults& faults, std::string& error) {
     const std::string& name = arg.Name();
     if (name == "--copy-differ" || name.starts_with("--copy-differ@")) {
@@ -153,6 +166,14 @@ Parsed ParseFault(ArgReader& arg, Faults& faults, std::string& error) {
         const std::optional<std::string> text = arg.Value();
         if (!text || !ParseOccurrence(*text, which)) return Refuse(arg, "expected KIND[@N]", error);
         faults.shortEchoes.push_back(which);
+        return Parsed::Taken;
+    }
+    if (name == "--late-reply") {
+        LateReply late;
+        const std::optional<std::string> text = arg.Value();
+        if (!text || !ParseLateReply(*text, late))
+            return Refuse(arg, "expected KIND[@N]=MS", error);
+        faults.lateReplies.push_back(late);
         return Parsed::Taken;
     }
     return Parsed::NotMine;
@@ -234,6 +255,12 @@ Faults:
                         Repeatable.
   --copy-differ[@N]     the copy of a line frame comes back with byte 19 inverted.
                         Repeatable.
+  --late-reply KIND[@N]=MS
+                        the reply of that unit (not its echo) goes out MS milliseconds
+                        after the echo (on top of --delay); KIND as for --short-echo. A unit
+                        without a reply has nothing to delay; anything sent later queues
+                        behind the late reply. An @N rule wins over a rule for every
+                        occurrence. Repeatable.
   --delay MS            wait MS milliseconds after the echo before each reply
   --late BYTES          send BYTES junk bytes (0x55) 50 ms after each reply (anything sent
                         later, such as the next echo, queues behind them)

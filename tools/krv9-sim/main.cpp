@@ -185,7 +185,10 @@ void Session::Answer(std::uint8_t byte, unsigned baud, Clock::time_point now) {
     if (step.echo) outbox_.Push({byte}, Clock::duration::zero(), now);
     log_.Line(step.log);
     if (!step.reply.empty()) {
-        outbox_.Push(step.reply, std::chrono::milliseconds(options_.delayMs), now);
+        // A late reply holds back everything after it too: the outbox keeps the line's order.
+        using std::chrono::milliseconds;
+        outbox_.Push(step.reply, milliseconds(options_.delayMs) + milliseconds(step.replyDelayMs),
+                     now);
         if (options_.lateBytes > 0)
             outbox_.Push(
                 std::vector<std::uint8_t>(static_cast<std::size_t>(options_.lateBytes), kLateByte),
