@@ -3,10 +3,12 @@
 # (scripts/unattended-run.sh), on this build and at full speed.
 #   completed: exits 0 saying "Completed.", every block written and the flash equal to
 #              the built-in image, with screenshots of the start and the result box.
+#   recovered: the same, though the reply to the first try of one block is lost: the
+#              block is tried again and the run goes on.
 #   refused:   the device answers NG to every block: exits non-zero, names the result box
 #              and the device's last answer, and finds the flash unlike the image.
 # Either way the writer and the device are gone when it returns.
-#   unattended-run.sh <build-dir> <output-dir> completed|refused
+#   unattended-run.sh <build-dir> <output-dir> completed|recovered|refused
 set -euo pipefail
 build=$1
 out=$2
@@ -22,8 +24,11 @@ fail() {
 }
 
 status=0
-if [ "$case" = completed ]; then
-    bash "$here/../../scripts/unattended-run.sh" "$build" "$out" >"$report" 2>&1 || status=$?
+if [ "$case" != refused ]; then
+    faults=()
+    [ "$case" = recovered ] && faults=(--reply PG=NONE@51)
+    bash "$here/../../scripts/unattended-run.sh" "$build" "$out" "${faults[@]}" >"$report" 2>&1 ||
+        status=$?
     [ "$status" -eq 0 ] || fail "exit status $status"
     blocks=$(krv9_firmware_figure "$build/mot2cpp" "$KRV9_FIRMWARE_FILE" blocks)
     grep -qx "Completed." "$report" || fail "no \"Completed.\""
