@@ -88,6 +88,10 @@ std::int32_t Link::WaitingNow() noexcept {
     }
 }
 
+void Link::ReportStepFailure(const std::string& step, const std::string& reason) noexcept {
+    Report([&] { return step + ": " + reason; });
+}
+
 void Link::ReportIfNotDone(std::int16_t code, std::int16_t done) noexcept {
     if (done == kAnyAcceptedReply || code == done) return;
     Report([&] { return NotDoneReason(step_, code, done); });

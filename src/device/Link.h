@@ -100,6 +100,10 @@ public:
     // step has failed all the same. Nothing for `done` itself or kAnyAcceptedReply.
     void ReportIfNotDone(std::int16_t code, std::int16_t done) noexcept;
 
+    // A step that fails before anything is sent (an image line that no frame can address):
+    // one line on the failure sink naming it and why. Never throws.
+    void ReportStepFailure(const std::string& step, const std::string& reason) noexcept;
+
     // Before a failed step is tried again: waits until the line has been quiet for the
     // quiet period and throws away what came, so that the next try reads its own echo and
     // reply, not the rest of a cut echo or a reply that came after its window. A line that

@@ -2,6 +2,7 @@
 
 #include "device/FailureReport.h"
 #include "device/Replies.h"
+#include "frames/FrameRules.h"
 #include "image/HexText.h"
 
 namespace krv9 {
@@ -118,9 +119,13 @@ std::int16_t ServiceLink::WriteFlashImage(std::int16_t intCommMode) {
     });
 }
 
-bool ServiceLink::CanFrameImage() const {
-    for (std::int32_t line = kFirstLine; line <= kLastNormalLine; ++line)
-        if (image_.blnLinePresent[line] && !ShortFrameCanAddress(line)) return false;
+bool ServiceLink::CanFrameImage() {
+    for (std::int32_t line = kFirstLine; line <= kLastNormalLine; ++line) {
+        if (image_.blnLinePresent[line] && !ShortFrameCanAddress(line)) {
+            link_.ReportStepFailure(StepAt(kLineStep, line), FrameAddressError(line).what());
+            return false;
+        }
+    }
     return true;
 }
 

@@ -40,9 +40,10 @@ public:
     std::int16_t WriteFlashImage(std::int16_t intCommMode);
 
     // True when the short data frame can address every flagged line that WriteFlashImage
-    // would send, by the same check its frame builder makes. A full sequence asks first,
-    // so that it never erases a device it cannot write.
-    bool CanFrameImage() const;
+    // would send, by the same check its frame builder makes; else the first line that it
+    // cannot is said on the failure sink. A full sequence asks first, so that it never
+    // erases a device it cannot write.
+    bool CanFrameImage();
 
     // One line's exchange on an open port: buildFrame fills bytShortFrame with the data
     // frame (again before every try), the device returns its copy, which must equal the

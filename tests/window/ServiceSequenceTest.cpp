@@ -40,9 +40,15 @@ TEST_F(ServiceSequenceTest, BuiltInImageEndsInWriteFailedWithTheDeviceUntouched)
     for (const SequenceCase& c : kSequences) {
         SCOPED_TRACE(testing::Message() << "cmdMacro(" << c.index << ")");
         Start();
+        std::vector<std::string> lines;
+        window->link.SetFailureSink([&](const std::string& line) { lines.push_back(line); });
         Press(c);
 
         test::ExpectOneResultBox(*window, *log, "Write failed.", false);
+        // The box comes with the line that says which image line cannot go out, and why.
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(": line C"), std::string::npos) << lines[0];
+        EXPECT_TRUE(lines[0].ends_with("cannot be addressed by a 20-byte data frame")) << lines[0];
         EXPECT_TRUE(window->cmdMacro[static_cast<std::size_t>(c.index)]->isEnabled());
         sim->Stop();
         EXPECT_EQ(sim->LogLines(), QStringList{}) << "no connect, no ERASE: nothing was sent";
