@@ -1,6 +1,7 @@
 #include "device/Link.h"
 
 #include "device/FailureReport.h"
+#include "device/Replies.h"
 #include "frames/ShortFrameLayouts.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,7 @@ std::string ReasonOf(std::exception_ptr failure) {
 Link::Link(SerialPort& port, Panel& panel, ReplyTimer& timer, FrameBuffers& frames)
     : port_(port), panel_(panel), timer_(timer), frames_(frames),
       failureSink_([](const std::string& line) { std::cerr << line << '\n'; }),
-      quietMs_(timer.Interval() / kWindowsPerQuietPeriod) {}
+      quietMs_(timer.Interval() / kQuietPeriodsPerWindow) {}
 
 void Link::ApplySettings(int lastButton) {
     // Separate tests, not a chain; the buttons form one group, so at most one applies.
@@ -73,7 +74,7 @@ void Link::ReportRefusal(int tries, const std::vector<std::uint8_t>& received,
         DecidingExchange last{received, replyPos, due, static_cast<std::int32_t>(received.size()),
                               std::nullopt};
         if (last.came < due) // a stage that never had its whole amount waiting left it there
-            last.came += WaitingNow();
+            last.came = std::min(last.came + WaitingNow(), due - 1);
         else if (decode)
             last.reply = decode(received, replyPos);
         return RefusalReason(step_, tries, last);
@@ -106,10 +107,10 @@ void Link::DiscardLeftovers() {
     QElapsedTimer clock;
     clock.start();
     const qint64 limit = static_cast<qint64>(kQuietLimit) * quietMs_;
-    qint64 quietUntil = std::min<qint64>(quietMs_, limit);
+    qint64 quietUntil = quietMs_;
     port_.Input();
-    while (clock.elapsed() < quietUntil) {
-        wake.start(static_cast<int>(quietUntil - clock.elapsed()));
+    for (qint64 left = quietUntil; left > 0; left = quietUntil - clock.elapsed()) {
+        wake.start(static_cast<int>(left));
         LetEventsRun();
         if (!port_.Input().empty()) quietUntil = std::min(clock.elapsed() + quietMs_, limit);
     }
@@ -155,7 +156,11 @@ std::int32_t Link::TransferLongFrame(std::vector<std::uint8_t>& data) {
     } catch (const OperationAbandoned&) {
         // The window is closing between the frame's two writes. A device keeps an unfinished
         // frame and would take the next command as its rest: the frame goes out whole first.
-        port_.Output(frame.subspan(kLongFirstWrite));
+        // A line that has gone away meanwhile changes nothing: the window closes all the same.
+        try {
+            port_.Output(frame.subspan(kLongFirstWrite));
+        } catch (const LinkError&) {
+        }
         throw;
     }
     // The second half goes out even when the first wait ran out.
@@ -183,14 +188,34 @@ std::int32_t Link::TransferShortFrame(std::int16_t intCommMode, std::vector<std:
 
 std::int16_t Link::SendTextCommand(std::string_view text, std::int16_t replyPos,
                                    std::int16_t awaited, ReplyDecoder decode,
-                                   const std::function<bool(std::int16_t)>& accepts) {
+                                   const std::function<bool(std::int16_t)>& accepts,
+                                   std::int16_t done) {
     port_.Output(std::string(text));
     if (WaitForReply(awaited) >= awaited) {
         const std::int16_t code = decode(bytReceived, replyPos);
-        if (accepts(code)) return code;
+        if (accepts(code)) {
+            ReportIfNotDone(code, done);
+            return code;
+        }
     }
     ReportRefusal(1, bytReceived, replyPos, awaited, decode);
     return kInlineError;
+}
+
+std::int16_t Link::SendFrameUntilAccepted(const FrameTries& frame,
+                                          const std::function<void()>& rebuild) {
+    for (int attempt = 0; attempt < frame.tries; ++attempt) {
+        if (attempt > 0) DiscardLeftovers(); // the failed try's late bytes are not this one's
+        if (rebuild) rebuild();
+        if (TransferFrame(frame.mode) < frame.due) continue;
+        const std::int16_t code = GetReplyCode(bytReceived, frame.replyPos);
+        if (frame.accepted.Has(code)) {
+            ReportIfNotDone(code, frame.done);
+            return code;
+        }
+    }
+    ReportRefusal(frame.tries, bytReceived, frame.replyPos, frame.due, GetReplyCode);
+    return kRetriesUsedUp;
 }
 
 std::int16_t Link::TransferFrame(std::int16_t intCommMode) {

@@ -7,6 +7,7 @@
 #include "device/Panel.h"
 #include "device/ReplyTimer.h"
 #include "device/SerialPort.h"
+#include "frames/DeviceProtocol.h"
 #include "frames/FrameBuffers.h"
 
 #include <cstdint>
@@ -38,9 +39,9 @@ public:
     using FailureSink = std::function<void(const std::string& line)>;
     // Decodes the reply that stands at a position of the receive buffer.
     using ReplyDecoder = std::int16_t (*)(const std::vector<std::uint8_t>&, std::int16_t);
-    // The quiet period's share of the reply window, and how many quiet periods the wait for
-    // a quiet line may take at most.
-    static constexpr int kWindowsPerQuietPeriod = 5;
+    // The reply window holds this many quiet periods, and the wait for a quiet line takes
+    // at most kQuietLimit of them.
+    static constexpr int kQuietPeriodsPerWindow = 5;
     static constexpr int kQuietLimit = 3;
 
     // TransferFrame sends from `frames`, the window's frame buffers (in link mode 1 it
@@ -110,7 +111,7 @@ public:
     // never goes quiet is given kQuietLimit quiet periods at most.
     void DiscardLeftovers();
     // The quiet period: how late a reply may come after its window and still be kept out of
-    // the next try. A fifth of the reply window (1 s of the device's 5 s), so a window
+    // the next try. A fifth of the reply window (1 s of the device's 5 s), so that a window
     // shortened for a test shortens it too.
     void SetQuietPeriod(int ms) { quietMs_ = ms; }
     int QuietPeriod() const { return quietMs_; }
@@ -125,11 +126,31 @@ public:
     std::int16_t TransferFrame(std::int16_t intCommMode);
 
     // One text command of the current step, sent once: waits inline for `awaited` bytes and
-    // decodes the reply at `replyPos`. The code when `accepts` takes it; else kInlineError,
-    // said on the failure sink.
+    // decodes the reply at `replyPos`. The code when `accepts` takes it (said on the failure
+    // sink when it is not `done`, see ReportIfNotDone); else kInlineError, said too.
     std::int16_t SendTextCommand(std::string_view text, std::int16_t replyPos, std::int16_t awaited,
                                  ReplyDecoder decode,
-                                 const std::function<bool(std::int16_t)>& accepts);
+                                 const std::function<bool(std::int16_t)>& accepts,
+                                 std::int16_t done);
+
+    // How the frame of a step is tried: the link mode it goes out in, the bytes its exchange
+    // awaits and where its reply stands, the replies that end the tries and of those the one
+    // that has the step done, and how often it is sent at most.
+    struct FrameTries {
+        std::int16_t mode;
+        std::int16_t due;
+        std::int16_t replyPos;
+        AcceptedReplies accepted;
+        std::int16_t done;
+        int tries;
+    };
+    // The frame of the current step, sent until its reply is accepted: returns that reply
+    // (said on the failure sink when it is not `done`), or kRetriesUsedUp when no try brought
+    // one, said too. What a failed try left on the line is thrown away before the next
+    // (DiscardLeftovers). `rebuild`, when given, fills the frame afresh before every try;
+    // otherwise the same bytes go out again.
+    std::int16_t SendFrameUntilAccepted(const FrameTries& frame,
+                                        const std::function<void()>& rebuild = {});
 
 private:
     // One pass of a wait: lets pending window events run, blocking until at least one

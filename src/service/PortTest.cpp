@@ -20,8 +20,9 @@ std::int16_t PortTest::SendPortCommand() {
     return link_.RunOperation(kInlineError, [&] {
         link_.SetStep(std::string(kPortTestStep));
         // Every answer the decoder knows is the pin's state or the device's word on it.
-        return link_.SendTextCommand(command, kPortReplyPos, kPortAwaited, GetFramedReplyCode,
-                                     [](std::int16_t code) { return code != kReplyUnknown; });
+        return link_.SendTextCommand(
+            command, kPortReplyPos, kPortAwaited, GetFramedReplyCode,
+            [](std::int16_t code) { return code != kReplyUnknown; }, kAnyAcceptedReply);
     });
 }
 

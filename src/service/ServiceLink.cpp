@@ -33,13 +33,17 @@ constexpr std::int16_t kUnknownWord = kRetriesUsedUp;
 
 } // namespace
 
-std::int16_t ServiceLink::SendServiceFrame(std::int16_t intCommMode) {
+void ServiceLink::RequireShortFrameMode(std::int16_t intCommMode) {
     // The flash link's 25-byte variants would go out inside the 1032-byte long frame
     // with whatever the buffer holds behind them, and their reply would not stand
     // where it is read; better to send nothing at all.
     if (intCommMode != kLinkMode0 && intCommMode != kLinkMode1)
         throw LinkError("link mode " + std::to_string(intCommMode) +
                         " has no short frame that can be sent");
+}
+
+std::int16_t ServiceLink::SendServiceFrame(std::int16_t intCommMode) {
+    RequireShortFrameMode(intCommMode);
     return link_.TransferFrame(intCommMode);
 }
 
@@ -55,19 +59,11 @@ std::int16_t ServiceLink::SendCommandWord(std::string_view strCommand, std::int1
         else
             return kUnknownWord;
         link_.SetStep(std::string(kCommandWordStep) + " " + std::string(strCommand));
+        RequireShortFrameMode(intCommMode);
         // Built once: every try sends the same bytes.
-        for (int attempt = 0; attempt < kServiceTries; ++attempt) {
-            if (attempt > 0) link_.DiscardLeftovers(); // the failed try's late bytes are not ours
-            if (SendServiceFrame(intCommMode) < mode.awaited) continue;
-            const std::int16_t code = GetReplyCode(link_.bytReceived, mode.replyPos);
-            if (kCommandWordAccepted.Has(code)) {
-                link_.ReportIfNotDone(code, kCommandWordDone);
-                return code;
-            }
-        }
-        link_.ReportRefusal(kServiceTries, link_.bytReceived, mode.replyPos, mode.awaited,
-                            GetReplyCode);
-        return kRetriesUsedUp;
+        return link_.SendFrameUntilAccepted({intCommMode, mode.awaited, mode.replyPos,
+                                             kCommandWordAccepted, kCommandWordDone,
+                                             kServiceTries});
     });
 }
 

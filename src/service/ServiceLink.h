@@ -56,6 +56,8 @@ private:
     // that the link can send and ends the operation with a run-time error before anything
     // goes out.
     std::int16_t SendServiceFrame(std::int16_t intCommMode);
+    // Throws the run-time error of SendServiceFrame for a mode without a short frame.
+    static void RequireShortFrameMode(std::int16_t intCommMode);
 
     Link& link_;
     Panel& panel_;

@@ -37,6 +37,12 @@ if [ "$case" != refused ]; then
     for shot in 1-start 3-result; do
         [ -s "$out/$shot.png" ] || fail "no screenshot $shot"
     done
+    # A run that recovers says nothing on standard error; the lost reply cost one more frame.
+    [ ! -s "$out/writer.err" ] || fail "the writer printed: $(cat "$out/writer.err")"
+    frames=$(grep -c '^LONG 57600 PG' "$out/device.log")
+    expected=$blocks
+    [ "$case" = recovered ] && expected=$((blocks + 1))
+    [ "$frames" -eq "$expected" ] || fail "$frames block frames instead of $expected"
 else
     bash "$here/../../scripts/unattended-run.sh" "$build" "$out" --reply PG=NG >"$report" 2>&1 ||
         status=$?

@@ -183,7 +183,7 @@ TEST_F(FlashLinkTest, TriesThatSucceedWaitForNoQuietLine) {
     EXPECT_EQ(flash.EraseFlashBlocks(), kReplyBE);
     EXPECT_EQ(flash.WriteFlashBlocks(), 0);
     EXPECT_EQ(flash.EndFlashSession(), kReplyED);
-    EXPECT_LT(clock.elapsed(), kWindowMs);
+    EXPECT_LT(clock.elapsed(), 10000) << "a quiet wait would have taken a minute";
 }
 
 TEST_F(FlashLinkTest, OkIsAcceptedButReportedAsOk) {

@@ -126,7 +126,7 @@ TEST_F(LinkTest, LateBytesAreCollectedByTheNextWait) {
 TEST_F(LinkTest, LeftoversAreThrownAwayOnceTheLineIsQuiet) {
     constexpr int kQuietMs = 100;
     link.SetQuietPeriod(kQuietMs);
-    port.Deliver(Bytes(520, 0x55), 0);             // waiting as the wait begins
+    port.Deliver(Bytes(520, 0x55), 0);             // the rest of a cut echo
     port.Deliver(Bytes{'P', 'G', '\r', '\n'}, 60); // a late reply: quiet again from here
     port.Deliver(Bytes{0xAA}, 250);                // the next try's
     clock.start();

@@ -3,6 +3,7 @@
 // the line writer's refusal to send a line that its frame cannot address.
 
 #include "ServiceLinkFixture.h"
+#include "SimulatedKrv9.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,36 @@ TEST_F(ServiceLinkTest, CommandWordTriesAndAcceptedReplies) {
         ASSERT_EQ(static_cast<int>(port.writes.size()), c.sends);
         for (const Bytes& w : port.writes)
             EXPECT_EQ(w, port.writes.front()) << "built once";
+        ExpectOpenedOnceAndClosed();
+    }
+}
+
+// A command word whose reply is lost, cut short or late once costs one more send, not the
+// word: the try after it reads its own echo and reply.
+TEST_F(ServiceLinkTest, ALostCutOrLateReplyCostsTheCommandWordOneSend) {
+    constexpr int kLateAfterWindowMs = 100;
+    link.SetQuietPeriod(2 * kLateAfterWindowMs);
+    const QString late = QString::number(timer.Interval() + kLateAfterWindowMs);
+    struct Case {
+        const char* what;
+        QStringList faults;
+        std::int16_t mode;
+    };
+    const Case cases[] = {
+        {"reply lost", {"--reply", "ERASE=NONE@1"}, kLinkMode0},
+        {"echo a byte short", {"--short-echo", "ERASE@1"}, kLinkMode1},
+        {"reply after its window", {"--late-reply", "ERASE@1=" + late}, kLinkMode0},
+    };
+    test::SimulatedKrv9 device;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.Reset(c.faults);
+        device.Exchange(c.mode == kLinkMode0 ? "QX~E\r" : "FL\r"); // the link entry
+        port = ScriptedPort();
+        port.responder = device.Responder(port);
+
+        EXPECT_EQ(service.SendCommandWord("ERASE", c.mode, 0), kReplyOK);
+        EXPECT_EQ(device.Units("SHORT").size(), 2);
         ExpectOpenedOnceAndClosed();
     }
 }
