@@ -96,11 +96,6 @@ public:
     // as come. Never throws.
     void ReportRefusal(int tries, const std::vector<std::uint8_t>& received, std::int16_t replyPos,
                        std::int32_t due, ReplyDecoder decode) noexcept;
-    // An accepted reply that is not `done`, the one that has the step done ("OK" to the
-    // flash-link entry, which enters only on "CT"): one line on the failure sink, since the
-    // step has failed all the same. Nothing for `done` itself or kAnyAcceptedReply.
-    void ReportIfNotDone(std::int16_t code, std::int16_t done) noexcept;
-
     // A step that fails before anything is sent (an image line that no frame can address):
     // one line on the failure sink naming it and why. Never throws.
     void ReportStepFailure(const std::string& step, const std::string& reason) noexcept;
@@ -114,7 +109,6 @@ public:
     // the next try. A fifth of the reply window (1 s of the device's 5 s), so that a window
     // shortened for a test shortens it too.
     void SetQuietPeriod(int ms) { quietMs_ = ms; }
-    int QuietPeriod() const { return quietMs_; }
 
     // Inline wait for `awaited` bytes after a command went out: the reply window is
     // opened, events run until enough bytes wait or the window closes, then every
@@ -162,6 +156,10 @@ private:
                       std::vector<std::uint8_t>& data);
     std::int32_t TransferLongFrame(std::vector<std::uint8_t>& data);
     std::int32_t TransferShortFrame(std::int16_t intCommMode, std::vector<std::uint8_t>& data);
+    // An accepted reply that is not `done`, the one that has the step done ("OK" to the
+    // flash-link entry, which enters only on "CT"): one line on the failure sink, since the
+    // step has failed all the same. Nothing for `done` itself or kAnyAcceptedReply.
+    void ReportIfNotDone(std::int16_t code, std::int16_t done) noexcept;
     // One line naming the port, the step and the reason, to the failure sink. Never throws.
     void ReportFailure(std::exception_ptr failure) noexcept;
     void Report(const std::function<std::string()>& reason) noexcept;
