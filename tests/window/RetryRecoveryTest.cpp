@@ -23,8 +23,7 @@ constexpr int kWindowMs = 150;
 // retry waits for.
 constexpr int kLateAfterWindowMs = 400;
 constexpr int kQuietMs = 600;
-// The reply of the block at the road's third block comes late; relative to its echo, which
-// opens the window.
+// The simulator delays a reply from its echo, which comes as the window opens.
 const QString kLate = QString::number(kWindowMs + kLateAfterWindowMs);
 
 class RetryRecoveryTest : public test::ScriptedWindowTest {
